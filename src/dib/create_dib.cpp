@@ -1,0 +1,91 @@
+#include <algorithm>
+#include <cstring>
+
+#include "dib/dib.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+namespace {
+
+bool validBitCount(unsigned bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Works out headerBytes/imageBytes for a normalised header, filling in biSizeImage for
+// uncompressed data. Returns the error to report, or ErrNone.
+ErrorCode sizeDib(BitmapInfoHeader &h, bool topDown, std::uint32_t *headerBytes, std::uint32_t *imageBytes) {
+    std::uint64_t header = headerPartBytes(h);
+    if (isRle(h)) {
+        if (topDown) return ErrTopDownRle;
+        if (h.biSizeImage == 0) return ErrNoImageSize;
+        *imageBytes = h.biSizeImage;
+    } else {
+        if (h.biCompression != BiRgb && h.biCompression != BiBitfields) return ErrBadCompression;
+        if (dibStride(h.biWidth, h.biBitCount) == 0) return ErrBadSize;
+        if (!dibImageBytes(h.biWidth, h.biHeight, h.biBitCount, imageBytes)) return ErrOutOfMemory;
+        h.biSizeImage = *imageBytes;
+    }
+    if (header + *imageBytes > MaxDibBytes) return ErrOutOfMemory;
+    *headerBytes = std::uint32_t(header);
+    return ErrNone;
+}
+
+void copyRows(DibHandle *dib, const std::uint8_t *source, bool topDown) {
+    if (!source) {
+        std::memset(dib->bits, 0, dib->imageBytes);
+        return;
+    }
+    if (!topDown) {
+        std::memcpy(dib->bits, source, dib->imageBytes);
+        return;
+    }
+    const BitmapInfoHeader &h = dibHeader(dib);
+    std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
+    for (std::int32_t row = 0; row < h.biHeight; ++row)
+        std::memcpy(dib->bits + std::size_t(stride) * (h.biHeight - 1 - row), source + std::size_t(stride) * row, stride);
+}
+
+} // namespace
+
+DibPtr createDib(const void *header, const void *sourceRows, std::size_t headerLength, std::size_t rowsLength) {
+    if (!header || headerLength < sizeof(BitmapInfoHeader)) {
+        setError(ErrNoArgument);
+        return nullptr;
+    }
+    BitmapInfoHeader h;
+    std::memcpy(&h, header, sizeof h);
+    h.biSize = 40;
+    if (h.biBitCount == 0) h.biBitCount = 24;
+    if (!validBitCount(h.biBitCount)) {
+        setError(ErrBadBitCount);
+        return nullptr;
+    }
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) {
+        setError(ErrBadSize);
+        return nullptr;
+    }
+    bool topDown = h.biHeight < 0;
+    if (topDown) h.biHeight = -h.biHeight;
+    h.biPlanes = 1;
+    if (h.biClrUsed == 0 && h.biBitCount <= 8) h.biClrUsed = 1u << h.biBitCount;
+
+    std::uint32_t headerBytes = 0, imageBytes = 0;
+    if (ErrorCode e = sizeDib(h, topDown, &headerBytes, &imageBytes); e != ErrNone) {
+        setError(e);
+        return nullptr;
+    }
+    if (sourceRows && rowsLength < imageBytes) {
+        setError(ErrNoArgument);
+        return nullptr;
+    }
+    DibPtr dib = allocDib(headerBytes, imageBytes);
+    if (!dib) return nullptr;
+    std::memcpy(dib->block, &h, sizeof h);
+    std::size_t given = std::min<std::size_t>(headerBytes, headerLength) - 40;
+    std::memcpy(dib->block + 40, static_cast<const std::uint8_t *>(header) + 40, given);
+    std::memset(dib->block + 40 + given, 0, headerBytes - 40 - given);
+    copyRows(dib.get(), static_cast<const std::uint8_t *>(sourceRows), topDown);
+    return dib;
+}
+
+} // namespace tessel

@@ -1,0 +1,61 @@
+#include <cstring>
+#include <new>
+
+#include "dib/dib.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+
+void DibDeleter::operator()(DibHandle *dib) const {
+    if (!dib) return;
+    freeBytes(dib->block);
+    freeBytes(dib);
+}
+
+DibPtr allocDib(std::uint32_t headerBytes, std::uint32_t imageBytes) {
+    if (std::uint64_t(headerBytes) + imageBytes > MaxDibBytes) {
+        setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    void *record = allocBytes(sizeof(DibHandle));
+    if (!record) {
+        setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    DibPtr dib(new (record) DibHandle{headerBytes, imageBytes, nullptr, nullptr});
+    dib->block = static_cast<std::uint8_t *>(allocBytes(std::size_t(headerBytes) + imageBytes));
+    if (!dib->block) {
+        setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    dib->bits = dib->block + headerBytes;
+    return dib;
+}
+
+DibPtr copyDib(const DibHandle *dib) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return nullptr;
+    }
+    DibPtr copy = allocDib(dib->headerBytes, dib->imageBytes);
+    if (copy) std::memcpy(copy->block, dib->block, std::size_t(dib->headerBytes) + dib->imageBytes);
+    return copy;
+}
+
+int freeDib(DibHandle *dib) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return 0;
+    }
+    DibDeleter()(dib);
+    return 1;
+}
+
+void adoptDib(DibHandle *target, DibPtr source) {
+    freeBytes(target->block);
+    *target = *source;
+    source->block = nullptr;
+    source.reset();
+}
+
+} // namespace tessel

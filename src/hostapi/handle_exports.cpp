@@ -1,0 +1,89 @@
+// Handles: create, copy, delete.
+#include <cstring>
+
+#include "hostapi/export.h"
+
+using namespace tessel;
+
+namespace {
+
+enum HeaderIndex { HWidth, HHeight, HBitCount, HCompression, HSizeImage, HXRes, HYRes, HClrUsed, HClrImportant };
+constexpr std::int32_t HeaderElements = 9;
+
+// Builds the BITMAPINFOHEADER + colour table a script describes with its header and palette
+// arrays; null with ErrOutOfMemory.
+Buffer scratchHeader(const std::int32_t *h, const VarArg &palette, std::int32_t entries) {
+    Buffer scratch = allocBuffer(40 + 4 * std::size_t(entries));
+    if (!scratch) {
+        setError(ErrOutOfMemory);
+        return scratch;
+    }
+    BitmapInfoHeader bih{40,
+                         h[HWidth],
+                         h[HHeight],
+                         1,
+                         std::uint16_t(h[HBitCount]),
+                         std::uint32_t(h[HCompression]),
+                         std::uint32_t(h[HSizeImage]),
+                         h[HXRes],
+                         h[HYRes],
+                         std::uint32_t(h[HClrUsed]),
+                         std::uint32_t(h[HClrImportant])};
+    std::memcpy(scratch.get(), &bih, sizeof bih);
+    const auto *colours = static_cast<const std::uint32_t *>(palette.value);
+    for (std::int32_t i = 0; i < entries; ++i) {
+        RgbQuad q{std::uint8_t(colours[i]), std::uint8_t(colours[i] >> 8), std::uint8_t(colours[i] >> 16), 0};
+        std::memcpy(scratch.get() + 40 + 4 * std::size_t(i), &q, sizeof q);
+    }
+    return scratch;
+}
+
+} // namespace
+
+TS_EXPORT_FUNCTION(ts_CreateDIB) {
+    VarArg header = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    if (!isIntVariable(header)) return HostWrongType;
+    std::int32_t h[HeaderElements];
+    readInts(header, h, HeaderElements);
+    VarArg palette;
+    if (h[HBitCount] <= 8) {
+        palette = fetchVar(call);
+        if (std::int32_t e = hostError(call)) return e;
+        if (!isIntVariable(palette)) return HostWrongType;
+    } else {
+        fetchIntOr(call, 0);
+    }
+    VarArg source = fetchVar(call);
+    VarArg result = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    markInt(result);
+    std::int32_t entries = h[HBitCount] <= 8 ? intCapacity(palette) : 0;
+    Buffer scratch = scratchHeader(h, palette, entries);
+    if (!scratch) return storeHandle(call, result, nullptr);
+    std::size_t sourceBytes = source.var ? std::size_t(std::max(source.var->size, 0)) : 0;
+    return storeHandle(call, result, createDib(scratch.get(), source.value, 40 + 4 * std::size_t(entries), sourceBytes));
+}
+
+TS_EXPORT_FUNCTION(ts_CopyDIB) {
+    DibHandle *dib = fetchImage(call);
+    VarArg result = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    markInt(result);
+    return storeHandle(call, result, copyDib(dib));
+}
+
+TS_EXPORT_FUNCTION(ts_DeleteDIB) {
+    VarArg handle = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    std::int32_t value = 0;
+    if (isIntVariable(handle, 1)) readInts(handle, &value, 1);
+    DibPtr dib = releaseHandle(value);
+    if (!dib) {
+        setError(ErrNoImage);
+        return -1;
+    }
+    freeDib(dib.release());
+    storeInt(call, handle, 0);
+    return 0;
+}
