@@ -1,0 +1,11 @@
+// BMP files.
+#pragma once
+
+#include "dib/dib.h"
+
+namespace tessel {
+
+DibPtr readBmp(const char *fileName);
+bool writeBmp(const DibHandle *dib, const char *fileName);
+
+} // namespace tessel
