@@ -13,13 +13,13 @@ namespace testhost {
 
 TestHost::TestHost(const std::string &path) {
     std::string file = path.empty() ? TESSEL_PLUGIN_PATH : path;
-    plugin = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded for the whole process, as a scripting host keeps its plug-ins: its state
+    // (error word, handle table) lives on between test hosts.
+    plugin = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!plugin) throw std::runtime_error(std::string("cannot load plug-in: ") + dlerror());
 }
 
-TestHost::~TestHost() {
-    if (plugin) dlclose(plugin);
-}
+TestHost::~TestHost() = default;
 
 TsExport TestHost::find(const char *name) const {
     return reinterpret_cast<TsExport>(dlsym(plugin, name));
