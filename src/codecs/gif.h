@@ -1,0 +1,50 @@
+// GIF files: the reader of the first image, and the record that describes what a GIF says
+// about its image (transparency, background, logical screen, position, interlacing). The same
+// record is the writer's options, so a script can read a file's record and write it back.
+#pragma once
+
+#include <cstdint>
+
+#include "dib/dib.h"
+
+namespace tessel {
+
+enum GifFlag : std::uint32_t {
+    GifPlaced = 0x1,               // the image does not cover its logical screen exactly
+    GifTransparent = 0x8,          // a transparent colour is given
+    GifBackground = 0x10,          // a background colour is given (the file has a global table)
+    GifInterlaced = 0x80,          // rows in the four-pass interlace order
+    GifBackgroundIndex = 0x10000,  // background is a colour-table index, not a colour
+    GifTransparentIndex = 0x20000, // transparent is a colour-table index, not a colour
+    GifDictionaryGiven = 0x80000,  // writer: dictionarySize bounds the LZW dictionary
+    GifNoCompression = 0x100000,   // writer: literal codes only
+    GifMinColourBits = 0x200000,   // minColourBits is given
+};
+
+// Colours are 0x00RRGGBB (red in bits 16-23) unless the matching index flag is set.
+struct GifInfo {
+    std::uint32_t flags = 0;
+    std::int32_t transparent = 0;
+    std::int32_t background = 0;
+    std::uint16_t screenWidth = 0;
+    std::uint16_t screenHeight = 0;
+    std::uint16_t left = 0;
+    std::uint16_t top = 0;
+    std::int32_t dictionarySize = 0;
+    std::int32_t minColourBits = 0;
+};
+
+// Scripts see a GifInfo as an array of this many integers, in field order.
+constexpr std::int32_t GifInfoElements = 9;
+void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
+// Elements 3 to 6 are taken as their low 16 bits.
+GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
+
+// Reads the first image of a GIF file into a new 1-, 4- or 8-bit palette DIB at the image's own
+// size. info may be null (the background and transparent colour are then taken as indices);
+// when given, its flags (GifBackgroundIndex, GifTransparentIndex, GifMinColourBits) and
+// minColourBits are requests, and on success the whole record is replaced by what the file
+// says. On failure the error word is set, null is returned and info is untouched.
+DibPtr readGif(const char *fileName, GifInfo *info);
+
+} // namespace tessel
