@@ -1,0 +1,67 @@
+/* Pixel memory of bitmaps and windows: allocation, raw pixel access and the
+ * conversion between a surface's pixel values and colours.
+ *
+ * Colours inside the layer are 0x00RRGGBB ("rgb"); COLORREF (0x00BBGGRR) is
+ * converted at the API boundary.  A raw value is what a pixel stores: a
+ * colour-table index for 1, 4 and 8 bits, the packed word otherwise. */
+#ifndef TESSEL_PLATFORM_GDI_SURFACE_H
+#define TESSEL_PLATFORM_GDI_SURFACE_H
+
+#include "gdi_object.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace tessel::platform {
+
+/* Largest pixel block a surface may have. */
+constexpr uint64_t MaxSurfaceBytes = uint64_t(1) << 31;
+
+/* Allocates zeroed pixels for width x height at bitCount and sets the layout
+ * fields; colour table and masks are left to the caller.  False when a size is
+ * invalid or too large, or memory runs out. */
+bool surfaceAllocate(Surface &s, int32_t width, int32_t height, int bitCount, bool topDown);
+void surfaceFree(Surface &s);
+
+/* Default masks of BI_RGB 16 (5-5-5) and 32 (8-8-8) bit pixels. */
+void surfaceSetDefaultMasks(Surface &s);
+
+/* True when raw values mean the same colours on both surfaces. */
+bool sameFormat(const Surface &a, const Surface &b);
+
+uint32_t readRaw(const uint8_t *row, int32_t x, int bitCount);
+void writeRaw(uint8_t *row, int32_t x, int bitCount, uint32_t value);
+
+/* All bits a raw value of the bit count may have. */
+inline uint32_t rawMask(int bitCount)
+{
+    return bitCount >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << bitCount) - 1;
+}
+
+inline uint32_t rgbFromColorref(COLORREF c)
+{
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+inline COLORREF colorrefFromRgb(uint32_t rgb)
+{
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+/* Converts between one surface's raw values and rgb colours.  Palette
+ * surfaces map a colour to the nearest table entry (first one on a tie). */
+struct PixelCodec {
+    const Surface *surface = nullptr;
+    int shift[3] = {0, 0, 0};
+    uint32_t max[3] = {0, 0, 0};
+    std::unordered_map<uint32_t, uint32_t> nearest;   // rgb -> index cache
+
+    uint32_t toRgb(uint32_t raw) const;
+    uint32_t fromRgb(uint32_t rgb);
+};
+
+void codecInit(PixelCodec &codec, const Surface &s);
+
+}  // namespace tessel::platform
+
+#endif
