@@ -32,7 +32,7 @@ void readMasks(Surface &s, const BITMAPINFO *info)
 {
     const BITMAPINFOHEADER &h = info->bmiHeader;
     if (h.biCompression != BI_BITFIELDS) {
-        surfaceSetDefaultMasks(s);
+        surfaceSetDefaultMasks(s, h.biBitCount);
         return;
     }
     std::memcpy(s.masks, reinterpret_cast<const uint8_t *>(info) + sizeof(BITMAPINFOHEADER), sizeof s.masks);
@@ -82,7 +82,7 @@ void ddbColors(Surface &s)
             s.colors[i] = RGBQUAD{uint8_t((i & 3) * 85), uint8_t((i >> 2 & 7) * 255 / 7),
                                   uint8_t((i >> 5 & 7) * 255 / 7), 0};
     } else {
-        surfaceSetDefaultMasks(s);
+        surfaceSetDefaultMasks(s, s.bitCount);
     }
 }
 
@@ -140,7 +140,7 @@ WINAPI_EXPORT HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int heig
     }
     int bitCount = dcCompatibleBitCount(hdc);
     if (hdc->type != TesselDc::Type::Memory)
-        surfaceSetDefaultMasks(s);
+        surfaceSetDefaultMasks(s, bitCount);
     if (!surfaceAllocate(s, width, height, bitCount, true))
         return nullptr;
     HBITMAP bitmap = bitmapAdopt(s, false, nullptr);

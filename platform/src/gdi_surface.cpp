@@ -34,13 +34,13 @@ void surfaceFree(Surface &s)
     s.width = s.height = 0;
 }
 
-void surfaceSetDefaultMasks(Surface &s)
+void surfaceSetDefaultMasks(Surface &s, int bitCount)
 {
-    if (s.bitCount == 16) {
+    if (bitCount == 16) {
         s.masks[0] = 0x7C00;
         s.masks[1] = 0x03E0;
         s.masks[2] = 0x001F;
-    } else if (s.bitCount == 32) {
+    } else if (bitCount == 32) {
         s.masks[0] = 0xFF0000;
         s.masks[1] = 0x00FF00;
         s.masks[2] = 0x0000FF;

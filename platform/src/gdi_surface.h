@@ -24,7 +24,7 @@ bool surfaceAllocate(Surface &s, int32_t width, int32_t height, int bitCount, bo
 void surfaceFree(Surface &s);
 
 /* Default masks of BI_RGB 16 (5-5-5) and 32 (8-8-8) bit pixels. */
-void surfaceSetDefaultMasks(Surface &s);
+void surfaceSetDefaultMasks(Surface &s, int bitCount);
 
 /* True when raw values mean the same colours on both surfaces. */
 bool sameFormat(const Surface &a, const Surface &b);

@@ -24,12 +24,12 @@ bool clientSurface(Surface &s, int32_t width, int32_t height)
     if (width == 0 || height == 0) {
         s.bitCount = 32;
         s.topDown = true;
-        surfaceSetDefaultMasks(s);
+        surfaceSetDefaultMasks(s, 32);
         return true;
     }
     if (!surfaceAllocate(s, width, height, 32, true))
         return false;
-    surfaceSetDefaultMasks(s);
+    surfaceSetDefaultMasks(s, 32);
     std::memset(s.bits, 0xFF, size_t(s.stride) * size_t(height));
     return true;
 }
