@@ -1,0 +1,37 @@
+#include "convert/dither.h"
+
+#include "hostapi/error_state.h"
+
+namespace tessel {
+
+DitherChoice decodeDitherOption(std::int32_t option) {
+    if (option == NoDiffusion) return DitherChoice{0, SinglePass};
+    const std::int32_t kernel = option & 0xFF, mode = option >> 8;
+    if (kernel >= 1 && kernel <= 3 && mode >= SinglePass && mode <= BlendBeforeClamp) return DitherChoice{kernel, mode};
+    return DitherChoice{2, SinglePass};
+}
+
+bool prepareDiffusion(DitherChoice choice, std::int32_t width, std::int32_t height, Diffusion *out) {
+    const KernelShape &k = kernelShapes[choice.kernel - 1];
+    out->choice = choice;
+    out->width = width;
+    out->height = height;
+    const std::size_t entries =
+        std::size_t(k.rows) * (std::size_t(width) + k.extraEntries) + std::size_t(k.rows - 1) * k.leadEntries;
+    out->errors = allocArray<ErrorEntry>(entries);
+    if (!out->errors) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    const std::size_t values = std::size_t(width) * std::size_t(height) * 3;
+    if (choice.mode == BlendAfterClamp) out->passBytes = allocArray<std::uint8_t>(values, false);
+    if (choice.mode == BlendBeforeClamp) out->passValues = allocArray<std::int16_t>(values, false);
+    if ((choice.mode == BlendAfterClamp && !out->passBytes) || (choice.mode == BlendBeforeClamp && !out->passValues)) {
+        out->errors.reset();
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tessel

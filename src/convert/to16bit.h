@@ -1,0 +1,29 @@
+// Conversion of any image to 16 bits per pixel, in place: plainly (each channel to its nearest
+// level) or with error diffusion.
+#pragma once
+
+#include <cstdint>
+
+#include "dib/dib.h"
+
+namespace tessel {
+
+// Channel masks of a 16-bit layout: blue from bit 0, green directly above, red above green.
+struct BitMasks {
+    std::uint32_t red, green, blue;
+    bool operator==(const BitMasks &) const = default;
+};
+
+// The 5-5-5 layout stored as BI_RGB when no masks are requested.
+constexpr BitMasks Masks555{0x7C00, 0x03E0, 0x001F};
+
+// No masks (nullptr): 5-5-5 BI_RGB. Masks: BI_BITFIELDS, but masks whose red mask is 0 or not
+// below 0x10000 are replaced by the 5-5-5 masks. False with the error word set on failure, the
+// image untouched.
+bool convertTo16Bit(DibHandle *dib, const BitMasks *masks);
+
+// The same with error diffusion chosen by ditherOption (see dither.h); the masks are stored as
+// given. ditherOption NoDiffusion is convertTo16Bit.
+bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption);
+
+} // namespace tessel
