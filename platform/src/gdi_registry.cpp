@@ -76,3 +76,9 @@ extern "C" WINAPI_EXPORT void TesselPlatformFailCall(const char *function, int n
     tessel::platform::failSwitch.function = function ? function : "";
     tessel::platform::failSwitch.remaining = function ? nth : 0;
 }
+
+extern "C" WINAPI_EXPORT int TesselPlatformLiveObjects(void)
+{
+    std::lock_guard<std::mutex> hold(tessel::platform::registryLock);
+    return int(tessel::platform::registry().size());
+}

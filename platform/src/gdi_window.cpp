@@ -1,5 +1,6 @@
 // Window records and their client-area surfaces.
 #include "gdi_surface.h"
+#include "tessel/platform/testing.h"
 #include "window_record.h"
 
 #include <algorithm>
@@ -113,4 +114,14 @@ extern "C" WINAPI_EXPORT BOOL WINAPI GetClientRect(HWND hwnd, RECT *rect)
         return FALSE;
     *rect = RECT{0, 0, hwnd->clientWidth, hwnd->clientHeight};
     return TRUE;
+}
+
+extern "C" WINAPI_EXPORT HWND TesselPlatformCreateWindow(int width, int height)
+{
+    return windowCreate(nullptr, width, height);
+}
+
+extern "C" WINAPI_EXPORT void TesselPlatformDestroyWindow(HWND window)
+{
+    windowDestroy(window);
 }

@@ -16,6 +16,16 @@ PLATFORM_EXTERN_C_BEGIN
  * SetStretchBltMode, GetDC. */
 WINAPI_EXPORT void TesselPlatformFailCall(const char *function, int nth);
 
+/* Device contexts, windows and GDI objects alive now (stock objects count
+ * once made), so a test can prove a caller released everything it made. */
+WINAPI_EXPORT int TesselPlatformLiveObjects(void);
+
+/* A bare window with a white client area of the given size and nothing of
+ * the USER part (no class, no desktop window), for tests of code that draws
+ * into windows; null on failure.  Ended with TesselPlatformDestroyWindow. */
+WINAPI_EXPORT HWND TesselPlatformCreateWindow(int width, int height);
+WINAPI_EXPORT void TesselPlatformDestroyWindow(HWND window);
+
 PLATFORM_EXTERN_C_END
 
 #endif
