@@ -29,22 +29,37 @@ inline bool ropUsesDestination(uint8_t code)
     return ((code >> 1) ^ code) & 0x55;
 }
 
+/* One half of the table: the operation over source and destination for one
+ * value of the pattern bit.  Table bit (S << 1 | D) gives the result. */
+inline uint32_t binaryApply(unsigned table, uint32_t s, uint32_t d)
+{
+    switch (table & 15) {
+    case 0: return 0;
+    case 1: return ~(s | d);
+    case 2: return ~s & d;
+    case 3: return ~s;
+    case 4: return s & ~d;
+    case 5: return ~d;
+    case 6: return s ^ d;
+    case 7: return ~(s & d);
+    case 8: return s & d;
+    case 9: return ~(s ^ d);
+    case 10: return d;
+    case 11: return ~s | d;
+    case 12: return s;
+    case 13: return s | ~d;
+    case 14: return s | d;
+    default: return ~0u;
+    }
+}
+
+/* The high half of the table applies where the pattern bit is 1, the low half
+ * where it is 0. */
 inline uint32_t ropApply(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
 {
-    switch (code) {
-    case 0x00: return 0;
-    case 0xFF: return ~0u;
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0x55: return ~d;
-    default: break;
-    }
-    uint32_t result = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (code >> i & 1)
-            result |= (i & 4 ? p : ~p) & (i & 2 ? s : ~s) & (i & 1 ? d : ~d);
-    }
-    return result;
+    if ((code >> 4) == (code & 15))
+        return binaryApply(code, s, d);
+    return (p & binaryApply(code >> 4, s, d)) | (~p & binaryApply(code, s, d));
 }
 
 }  // namespace tessel::platform

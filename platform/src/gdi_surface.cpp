@@ -59,62 +59,12 @@ bool sameFormat(const Surface &a, const Surface &b)
            std::memcmp(a.colors, b.colors, a.colorCount * sizeof(RGBQUAD)) == 0;
 }
 
-uint32_t readRaw(const uint8_t *row, int32_t x, int bitCount)
-{
-    switch (bitCount) {
-    case 1:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4:
-        return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
-    case 8:
-        return row[x];
-    case 16:
-        return uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-    case 24:
-        return uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
-    default: {
-        uint32_t v;
-        std::memcpy(&v, row + 4 * size_t(x), 4);
-        return v;
-    }
-    }
-}
-
-void writeRaw(uint8_t *row, int32_t x, int bitCount, uint32_t value)
-{
-    switch (bitCount) {
-    case 1: {
-        uint8_t bit = uint8_t(0x80u >> (x & 7));
-        row[x >> 3] = uint8_t((row[x >> 3] & ~bit) | ((value & 1) ? bit : 0));
-        break;
-    }
-    case 4: {
-        int shift = (x & 1) ? 0 : 4;
-        row[x >> 1] = uint8_t((row[x >> 1] & ~(0xF << shift)) | ((value & 0xF) << shift));
-        break;
-    }
-    case 8:
-        row[x] = uint8_t(value);
-        break;
-    case 16:
-        row[2 * x] = uint8_t(value);
-        row[2 * x + 1] = uint8_t(value >> 8);
-        break;
-    case 24:
-        row[3 * x] = uint8_t(value);
-        row[3 * x + 1] = uint8_t(value >> 8);
-        row[3 * x + 2] = uint8_t(value >> 16);
-        break;
-    default:
-        std::memcpy(row + 4 * size_t(x), &value, 4);
-        break;
-    }
-}
-
 void codecInit(PixelCodec &codec, const Surface &s)
 {
     codec.surface = &s;
     codec.nearest.clear();
+    codec.packedRgb = s.bitCount == 24 ||
+                      (s.bitCount == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0xFF00 && s.masks[2] == 0xFF);
     for (int c = 0; c < 3; ++c) {
         uint32_t mask = s.masks[c];
         int shift = 0;
@@ -127,7 +77,7 @@ void codecInit(PixelCodec &codec, const Surface &s)
     }
 }
 
-uint32_t PixelCodec::toRgb(uint32_t raw) const
+uint32_t PixelCodec::toRgbSlow(uint32_t raw) const
 {
     const Surface &s = *surface;
     if (s.bitCount <= 8) {
@@ -146,11 +96,9 @@ uint32_t PixelCodec::toRgb(uint32_t raw) const
     return rgb;
 }
 
-uint32_t PixelCodec::fromRgb(uint32_t rgb)
+uint32_t PixelCodec::fromRgbSlow(uint32_t rgb)
 {
     const Surface &s = *surface;
-    if (s.bitCount == 24)
-        return rgb & 0xFFFFFF;
     if (s.bitCount > 8) {
         uint32_t raw = 0;
         for (int c = 0; c < 3; ++c) {
