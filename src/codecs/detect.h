@@ -1,0 +1,32 @@
+// Image type detection from a file's first bytes, and the load-any-format entry.
+#pragma once
+
+#include <cstdint>
+
+#include "dib/dib.h"
+
+namespace tessel {
+
+enum ImageType : std::uint32_t {
+    ImageUnknown = 0,
+    ImageBmp = 1,
+    ImageJpeg = 2,
+    ImagePng = 3,
+    ImageGif = 4,
+    ImageTiff = 5,
+    ImagePic = 6,
+    ImageMag = 7,
+    ImagePcx = 8,
+    ImageDetectFailed = 0xFFFFFF,
+};
+
+// The type of a file; subtype (optional) is set to 0 first and then to the format's subtype.
+// ImageDetectFailed with the error word set when the name is missing or the file cannot be
+// opened or read.
+ImageType detectImageType(const char *fileName, std::uint32_t *subtype);
+
+// Detects the type and hands the file to the BMP, JPEG, PNG or GIF reader; any other type,
+// or a failed detection, gives ErrUnsupportedType.
+DibPtr loadImage(const char *fileName);
+
+} // namespace tessel

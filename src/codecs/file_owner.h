@@ -1,0 +1,21 @@
+// An owned C stream: every path out of a codec closes the file it opened.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+namespace tessel {
+
+struct FileCloser {
+    void operator()(std::FILE *file) const {
+        if (file) std::fclose(file);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+inline FilePtr openFile(const char *name, const char *mode) { return FilePtr(std::fopen(name, mode)); }
+
+// Closes a file that was written and reports whether everything reached the disk.
+inline bool closeWritten(FilePtr file) { return std::fclose(file.release()) == 0; }
+
+} // namespace tessel

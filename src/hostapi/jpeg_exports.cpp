@@ -1,0 +1,7 @@
+// JPEG files.
+#include "codecs/jpeg.h"
+#include "hostapi/load_export.h"
+
+using namespace tessel;
+
+TS_EXPORT_FUNCTION(ts_JPGtoDIB) { return loadFileExport(call, readJpeg); }

@@ -1,0 +1,91 @@
+// Helpers shared by the codec tests: images as RGB samples, reference files made by the
+// independent decoders in tests/interop, and suite file lists.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testhost.h"
+
+namespace codectest {
+
+namespace fs = std::filesystem;
+using testhost::TestHost;
+
+inline const char *python() { return "/usr/bin/python3"; }
+
+inline bool havePillow() {
+    static const int ok = std::system("/usr/bin/python3 -c 'import PIL, numpy' >/dev/null 2>&1") == 0 ? 1 : 0;
+    return ok == 1;
+}
+
+// Runs tests/interop/<script> on the files, writing references into outDir; false on failure.
+inline bool runReference(const std::string &script, const std::string &outDir, const std::vector<std::string> &files) {
+    std::string cmd = std::string(python()) + " " + TESSEL_SOURCE_DIR + "/tests/interop/" + script + " '" + outDir + "'";
+    for (const std::string &f : files) cmd += " '" + f + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+inline std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Files of a suite folder whose names end with ext, sorted; empty when the suites are absent.
+inline std::vector<std::string> suiteFiles(const std::string &folder, const std::string &ext) {
+    std::vector<std::string> out;
+    std::string dir = testhost::testdataDir();
+    if (dir.empty() || !fs::is_directory(dir + "/" + folder)) return out;
+    for (const auto &e : fs::directory_iterator(dir + "/" + folder))
+        if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The R, G, B samples of an image, rows top first, palette images looked up in their table.
+inline std::vector<std::uint8_t> rgbOf(const TestHost::Block &b) {
+    const int w = b.width(), h = b.height(), bits = b.bitCount();
+    const std::size_t stride = (std::size_t(w) * bits + 31) / 32 * 4;
+    std::vector<std::uint8_t> out;
+    out.reserve(std::size_t(w) * h * 3);
+    for (int y = h - 1; y >= 0; --y) {
+        const std::uint8_t *row = b.pixels() + stride * y;
+        for (int x = 0; x < w; ++x) {
+            if (bits == 24) {
+                out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+                continue;
+            }
+            unsigned index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+            const std::uint8_t *q = b.bytes.data() + 40 + 4 * index;
+            out.insert(out.end(), {q[2], q[1], q[0]});
+        }
+    }
+    return out;
+}
+
+inline std::int32_t headerField(const TestHost::Block &b, std::size_t offset) {
+    std::int32_t v;
+    std::memcpy(&v, b.bytes.data() + offset, 4);
+    return v;
+}
+
+// Loads a file through an export that takes (file name, result variable).
+inline std::int32_t load(TestHost &t, const char *exportName, const std::string &file, std::int32_t *ret = nullptr) {
+    testhost::Variable &result = t.intArray(1);
+    std::int32_t r = t.call(exportName, {testhost::string(file), testhost::variable(result)});
+    if (ret) *ret = r;
+    return TestHost::intAt(result, 0);
+}
+
+} // namespace codectest
