@@ -1,0 +1,32 @@
+// The data-copy worker behind ts_GetDIB: the raw header part and pixel bytes of an image.
+#include <cstring>
+
+#include "dib/inspect.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+
+bool copyDibData(const DibHandle *dib, void *header, std::uint32_t *headerLength, void *pixels,
+                 std::uint32_t *pixelLength) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return false;
+    }
+    if ((!headerLength && !pixelLength) || (header && !headerLength) || (pixels && !pixelLength)) {
+        setError(ErrNoArgument);
+        return false;
+    }
+    if ((headerLength && *headerLength < dib->headerBytes) || (pixelLength && *pixelLength < dib->imageBytes)) {
+        if (headerLength) *headerLength = dib->headerBytes;
+        if (pixelLength) *pixelLength = dib->imageBytes;
+        setError(ErrBufferTooSmall);
+        return false;
+    }
+    if (header) std::memcpy(header, dib->block, dib->headerBytes);
+    if (pixels) std::memcpy(pixels, dib->bits, dib->imageBytes);
+    if (headerLength) *headerLength = dib->headerBytes;
+    if (pixelLength) *pixelLength = dib->imageBytes;
+    return true;
+}
+
+} // namespace tessel

@@ -1,0 +1,125 @@
+// Inspection and cut: header, raw data, palette, single pixels, rectangles.
+#include <algorithm>
+#include <cstring>
+
+#include "dib/cut.h"
+#include "dib/inspect.h"
+#include "dib/pixel.h"
+#include "hostapi/export.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr std::int32_t HeaderElements = 9;
+constexpr std::int32_t PaletteElements = 256;
+
+// Makes v an integer array of at least n elements, resizing only when its storage is too small.
+bool ensureInts(HostCallInfo *call, VarArg &v, std::int32_t n) { return isIntVariable(v, n) || resizeInts(call, v, n); }
+
+// The script's nine-integer view of the header.
+bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
+    if (!ensureInts(call, v, HeaderElements)) return false;
+    const BitmapInfoHeader &h = dibHeader(dib);
+    const std::int32_t values[HeaderElements] = {
+        h.biWidth,         h.biHeight,         h.biBitCount,
+        std::int32_t(h.biCompression), std::int32_t(h.biSizeImage), h.biXPelsPerMeter,
+        h.biYPelsPerMeter, std::int32_t(h.biClrUsed), std::int32_t(h.biClrImportant)};
+    writeInts(v, values, HeaderElements);
+    return true;
+}
+
+// Colour-table entries as the script sees colours: 0x00RRGGBB.
+void storeColours(VarArg &v, const std::uint8_t *entries, std::int32_t count) {
+    auto *out = static_cast<std::int32_t *>(v.value);
+    for (std::int32_t i = 0; i < count; ++i, entries += 4)
+        out[i] = std::int32_t(std::uint32_t(entries[2]) << 16 | std::uint32_t(entries[1]) << 8 | entries[0]);
+}
+
+// ts_GetDIB after its fetches: header array, palette array (the header part after the first
+// 40 bytes, four bytes an entry, masks included) and the raw pixel bytes.
+std::int32_t getDib(HostCallInfo *call, const DibHandle *dib, VarArg &header, VarArg &palette, VarArg &pixels) {
+    std::uint32_t headerLength = 0, pixelLength = 0;
+    copyDibData(dib, nullptr, &headerLength, nullptr, &pixelLength); // records ErrBufferTooSmall
+    const std::int32_t entries = std::int32_t((headerLength - 40) / 4);
+    Buffer scratch = allocBuffer(headerLength);
+    if (!scratch) {
+        setError(ErrOutOfMemory);
+        return -1;
+    }
+    if (!resizeInts(call, palette, entries) || !resizeBytes(call, pixels, std::int32_t(pixelLength))) return -1;
+    if (!copyDibData(dib, scratch.get(), &headerLength, pixels.value, &pixelLength)) return -1;
+    if (!storeHeader(call, header, dib)) return -1;
+    storeColours(palette, scratch.get() + 40, entries);
+    if (call->resultValue) *call->resultValue = entries;
+    return -std::int32_t(pixelLength);
+}
+
+// Stores a value into a variable without touching its type word.
+bool storeRaw(HostCallInfo *call, VarArg &v, std::int32_t value) {
+    if (!resizeBytes(call, v, 4)) return false;
+    std::memcpy(v.value, &value, sizeof value);
+    return true;
+}
+
+std::int32_t noImage() {
+    setError(ErrNoImage);
+    return -1;
+}
+
+} // namespace
+
+TS_EXPORT_FUNCTION(ts_HeadDIB) {
+    const DibHandle *dib = fetchImage(call);
+    VarArg header = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    markInt(header);
+    if (!dib) return noImage();
+    return exportResult(storeHeader(call, header, dib));
+}
+
+TS_EXPORT_FUNCTION(ts_GetDIB) {
+    const DibHandle *dib = fetchImage(call);
+    VarArg header = fetchVar(call);
+    VarArg palette = fetchVar(call);
+    VarArg pixels = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    markInt(header);
+    if (!dib) return noImage();
+    return getDib(call, dib, header, palette, pixels);
+}
+
+TS_EXPORT_FUNCTION(ts_PaletteDIB) {
+    const DibHandle *dib = fetchImage(call);
+    VarArg palette = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    RgbQuad table[PaletteElements];
+    const std::int32_t count = std::int32_t(readPalette(dib, table, PaletteElements));
+    if (!resizeInts(call, palette, count)) return 0;
+    storeColours(palette, reinterpret_cast<const std::uint8_t *>(table), count);
+    return -count;
+}
+
+TS_EXPORT_FUNCTION(ts_PixelDIB) {
+    const DibHandle *dib = fetchImage(call);
+    const std::int32_t x = fetchIntOr(call, 0);
+    const std::int32_t y = fetchIntOr(call, 0);
+    VarArg result = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    const std::int32_t colour = readPixel(dib, x, y);
+    const std::int32_t script = colour == -1 ? -1 : (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    if (!storeRaw(call, result, script)) return -1;
+    return colour == -1 ? -1 : 0;
+}
+
+TS_EXPORT_FUNCTION(ts_CutDIB) {
+    const DibHandle *dib = fetchImage(call);
+    const std::int32_t x = fetchIntOr(call, 0);
+    const std::int32_t y = fetchIntOr(call, 0);
+    const std::int32_t width = fetchIntOr(call, 0);
+    const std::int32_t height = fetchIntOr(call, 0);
+    VarArg result = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    markInt(result);
+    return storeHandle(call, result, cutDib(dib, x, y, width, height));
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "alloc_walk.h"
+#include "dib/inspect.h"
+#include "hostapi/error_state.h"
+#include "images.h"
+#include "testhost.h"
+
+using namespace testhost;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(HeadDIB, FillsTheNineHeaderElements) {
+    TestHost t;
+    std::int32_t image = t.createImage({5, 3, 4, 0, 0, 3780, -2, 7, 3}, rampPalette(7));
+    Variable &header = t.bytes(64); // any variable with room: it becomes an integer array
+    ASSERT_EQ(t.call("ts_HeadDIB", {integer(image), variable(header)}), 0);
+    EXPECT_EQ(header.rec.type, HOST_TYPE_INT);
+    const std::int32_t expected[9] = {5, 3, 4, 0, 12, 3780, -2, 7, 3};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(TestHost::intAt(header, i), expected[i]) << i;
+
+    Variable &small = t.intArray(2); // too small: given room for nine
+    ASSERT_EQ(t.call("ts_HeadDIB", {integer(image), variable(small)}), 0);
+    EXPECT_EQ(small.rec.count, 9);
+    EXPECT_EQ(TestHost::intAt(small, 8), 3);
+    t.deleteImage(image);
+}
+
+TEST(HeadDIB, MissingImageIsNoImage) {
+    TestHost t;
+    Variable &header = t.intArray(9);
+    for (std::int32_t value : {0, 99}) {
+        t.clearError();
+        EXPECT_EQ(t.call("ts_HeadDIB", {integer(value), variable(header)}), -1);
+        EXPECT_EQ(t.lastError(), 0x50004);
+    }
+    EXPECT_GT(t.call("ts_HeadDIB", {integer(0), omitted()}), 0);
+}
+
+struct GetResult {
+    std::int32_t ret, entries;
+    Variable *header, *palette, *pixels;
+};
+
+GetResult getDib(TestHost &t, std::int32_t image) {
+    Variable &h = t.intArray(9), &pal = t.intArray(16), &px = t.bytes(4);
+    std::int32_t r = t.call("ts_GetDIB", {integer(image), variable(h), variable(pal), variable(px)});
+    return {r, t.resultValue(), &h, &pal, &px};
+}
+
+TEST(GetDIB, CopiesHeaderPaletteAndPixelsAndLeavesBufferTooSmall) {
+    TestHost t;
+    std::vector<std::int32_t> palette = rampPalette(20);
+    Bytes pixels = padRows({{1, 2, 3}, {4, 5, 6}}, 4);
+    std::int32_t image = t.createImage({3, 2, 8, 0, 0, 1, 2, 20, 0}, palette, pixels);
+    t.clearError();
+    GetResult g = getDib(t, image);
+    EXPECT_EQ(g.ret, -8);
+    EXPECT_EQ(g.entries, 20);
+    EXPECT_EQ(g.palette->rec.count, 20);
+    EXPECT_EQ(g.palette->rec.type, HOST_TYPE_INT);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(TestHost::intAt(*g.palette, i), palette[std::size_t(i)]) << i;
+    EXPECT_EQ(Bytes(tshost::bytes(*g.pixels), tshost::bytes(*g.pixels) + 8), pixels);
+    EXPECT_EQ(TestHost::intAt(*g.header, 0), 3);
+    EXPECT_EQ(TestHost::intAt(*g.header, 4), 8);
+    EXPECT_EQ(TestHost::intAt(*g.header, 7), 20);
+    EXPECT_EQ(t.lastError(), 0x20002);
+    t.deleteImage(image);
+}
+
+TEST(GetDIB, MasksCountAsEntriesAndStreamsAreCopiedRaw) {
+    TestHost t;
+    std::int32_t bitfields = t.createImage({2, 2, 16, 3});
+    GetResult g = getDib(t, bitfields);
+    EXPECT_EQ(g.entries, 3);
+    EXPECT_EQ(g.palette->rec.count, 3);
+    EXPECT_EQ(g.ret, -8);
+
+    Bytes stream = {4, 1, 0, 0, 0, 1};
+    std::int32_t packed = t.createImage({4, 1, 8, 1, 6, 0, 0, 2}, rampPalette(2), stream);
+    g = getDib(t, packed);
+    EXPECT_EQ(g.ret, -6);
+    EXPECT_EQ(g.entries, 2);
+    EXPECT_EQ(Bytes(tshost::bytes(*g.pixels), tshost::bytes(*g.pixels) + 6), stream);
+    t.deleteImage(bitfields);
+    t.deleteImage(packed);
+}
+
+TEST(GetDIB, MissingImageIsNoImage) {
+    TestHost t;
+    t.clearError();
+    EXPECT_EQ(getDib(t, 0).ret, -1);
+    EXPECT_EQ(t.lastError(), 0x50004);
+}
+
+TEST(GetDIB, AllocationFailureIsReported) {
+    TestHost t;
+    std::int32_t image = t.createImage({30, 20, 8});
+    walkAllocations(
+        t, [&] { return getDib(t, image).ret == -640; }, [&](std::int64_t) { EXPECT_EQ(t.lastError(), 0x30001); });
+    t.deleteImage(image);
+}
+
+TEST(CopyDibData, LengthsDecide) {
+    std::uint8_t header[40] = {};
+    tessel::BitmapInfoHeader h{40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0};
+    std::memcpy(header, &h, 40);
+    tessel::DibPtr dib = tessel::createDib(header, nullptr);
+    ASSERT_TRUE(dib);
+    std::uint8_t head[64], px[16];
+    std::uint32_t hl = 40, pl = 15;
+    tessel::clearError();
+    EXPECT_FALSE(tessel::copyDibData(dib.get(), nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(tessel::lastError(), 0x20001);
+    tessel::clearError();
+    EXPECT_FALSE(tessel::copyDibData(dib.get(), head, nullptr, nullptr, &pl));
+    EXPECT_EQ(tessel::lastError(), 0x20001);
+    EXPECT_FALSE(tessel::copyDibData(dib.get(), head, &hl, px, &pl));
+    EXPECT_EQ(tessel::lastError(), 0x20002);
+    EXPECT_EQ(hl, 40u);
+    EXPECT_EQ(pl, 16u);
+    tessel::clearError();
+    EXPECT_TRUE(tessel::copyDibData(dib.get(), head, &hl, px, &pl));
+    EXPECT_EQ(std::memcmp(head, dib->block, 40), 0);
+    EXPECT_EQ(tessel::lastError(), 0);
+    pl = 0;
+    EXPECT_TRUE(tessel::copyDibData(dib.get(), head, &hl, nullptr, nullptr)); // the header alone
+    EXPECT_FALSE(tessel::copyDibData(nullptr, head, &hl, px, &pl));
+    EXPECT_EQ(tessel::lastError(), 0x50004);
+}
+
+} // namespace

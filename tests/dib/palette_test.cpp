@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dib/inspect.h"
+#include "hostapi/error_state.h"
+#include "images.h"
+#include "testhost.h"
+
+using namespace testhost;
+
+namespace {
+
+TEST(PaletteDIB, ReturnsTheEntriesAsScriptColours) {
+    TestHost t;
+    for (std::int32_t bits : {1, 4, 8}) {
+        std::vector<std::int32_t> palette = rampPalette(1 << bits);
+        std::int32_t image = t.createImage({3, 3, bits}, palette);
+        Variable &out = t.intArray(16);
+        EXPECT_EQ(t.call("ts_PaletteDIB", {integer(image), variable(out)}), -(1 << bits));
+        EXPECT_EQ(out.rec.count, 1 << bits);
+        EXPECT_EQ(out.rec.type, HOST_TYPE_INT);
+        for (std::int32_t i = 0; i < (1 << bits); ++i) ASSERT_EQ(TestHost::intAt(out, i), palette[std::size_t(i)]) << i;
+        t.deleteImage(image);
+    }
+}
+
+TEST(PaletteDIB, ColoursUsedDecidesTheCountUpTo256) {
+    TestHost t;
+    std::int32_t few = t.createImage({3, 3, 8, 0, 0, 0, 0, 5}, rampPalette(5));
+    Variable &out = t.intArray(16);
+    EXPECT_EQ(t.call("ts_PaletteDIB", {integer(few), variable(out)}), -5);
+    std::int32_t many = t.createImage({3, 3, 8, 0, 0, 0, 0, 300}, rampPalette(300));
+    EXPECT_EQ(t.call("ts_PaletteDIB", {integer(many), variable(out)}), -256);
+    EXPECT_EQ(out.rec.count, 256);
+    EXPECT_EQ(TestHost::intAt(out, 255), rampPalette(256)[255]);
+    t.deleteImage(few);
+    t.deleteImage(many);
+}
+
+TEST(PaletteDIB, DeepImagesHaveNone) {
+    TestHost t;
+    std::int32_t image = t.createImage({3, 3, 24});
+    Variable &out = t.ints({1, 2, 3});
+    t.clearError();
+    EXPECT_EQ(t.call("ts_PaletteDIB", {integer(image), variable(out)}), 0);
+    EXPECT_EQ(out.rec.count, 0);
+    EXPECT_EQ(t.lastError(), 0x50005);
+    t.deleteImage(image);
+    t.clearError();
+    EXPECT_EQ(t.call("ts_PaletteDIB", {integer(image), variable(out)}), 0);
+    EXPECT_EQ(t.lastError(), 0x50004);
+}
+
+TEST(ReadPalette, BoundedByTheBufferAndZeroFilled) {
+    std::vector<std::uint8_t> header(40 + 16 * 4);
+    tessel::BitmapInfoHeader h{40, 1, 1, 1, 4, 0, 0, 0, 0, 0, 0};
+    std::memcpy(header.data(), &h, 40);
+    for (std::size_t i = 40; i < header.size(); ++i) header[i] = std::uint8_t(i);
+    tessel::DibPtr dib = tessel::createDib(header.data(), nullptr);
+    tessel::RgbQuad buffer[20];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(tessel::readPalette(dib.get(), buffer, 20), 16u);
+    EXPECT_EQ(buffer[0].blue, 40);
+    EXPECT_EQ(buffer[19].red, 0);
+    EXPECT_EQ(tessel::readPalette(dib.get(), buffer, 4), 4u);
+}
+
+} // namespace
