@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../dib/images.h"
+#include "../dib/pillow_decode.h"
+#include "alloc_walk.h"
+#include "convert/to24bit.h"
+#include "dib/pixel.h"
+#include "hostapi/error_state.h"
+#include "testhost.h"
+
+using namespace testhost;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The 24-bit pixel bytes (blue, green, red) of row y (bottom first) after conversion.
+Bytes convertedRow(TestHost &t, std::int32_t image, std::int32_t y) {
+    TestHost::Block b = t.block(image);
+    std::int32_t stride = strideOf(b.width(), 24);
+    return Bytes(b.pixels() + y * stride, b.pixels() + y * stride + b.width() * 3);
+}
+
+struct DepthCase {
+    const char *name;
+    std::int32_t bits, width;
+    std::vector<std::int32_t> palette;
+    Bytes row;
+    Bytes expected; // blue, green, red per pixel
+};
+
+class ConvertDepths : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(ConvertDepths, PixelsAndHeader) {
+    const DepthCase &c = GetParam();
+    TestHost t;
+    std::int32_t image = t.createImage({c.width, 1, c.bits, 0, 0, 3780, 2835, 0, 16}, c.palette, padRows({c.row}, strideOf(c.width, c.bits)));
+    ASSERT_NE(image, 0);
+    ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
+    TestHost::Block b = t.block(image);
+    EXPECT_EQ(b.headerBytes, 40u);
+    EXPECT_EQ(b.bitCount(), 24);
+    EXPECT_EQ(b.compression(), 0u);
+    EXPECT_EQ(b.imageBytes, std::uint32_t(strideOf(c.width, 24)));
+    EXPECT_EQ(convertedRow(t, image, 0), c.expected);
+    for (std::uint32_t i = std::uint32_t(c.width) * 3; i < b.imageBytes; ++i) EXPECT_EQ(b.pixels()[i], 0) << "padding";
+    std::int32_t f[10];
+    std::memcpy(f, b.bytes.data(), 40);
+    EXPECT_EQ(f[0], 40);            // biSize
+    EXPECT_EQ(f[5], std::int32_t(b.imageBytes)); // biSizeImage
+    EXPECT_EQ(f[6], 3780);          // resolution survives
+    EXPECT_EQ(f[7], 2835);
+    EXPECT_EQ(f[8], 0);             // biClrUsed
+    EXPECT_EQ(f[9], 16);            // biClrImportant kept although no table follows
+    t.deleteImage(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    To24, ConvertDepths,
+    testing::Values(
+        DepthCase{"OneBitWidthOne", 1, 1, {0x010203, 0xA0B0C0}, {0x80}, {0xC0, 0xB0, 0xA0}},
+        DepthCase{"OneBit", 1, 9, {0x010203, 0xA0B0C0}, {0b10110000, 0x80},
+                  {0xC0, 0xB0, 0xA0, 3, 2, 1, 0xC0, 0xB0, 0xA0, 0xC0, 0xB0, 0xA0, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 0xC0, 0xB0, 0xA0}},
+        DepthCase{"FourBit", 4, 3, {0, 0x112233, 0x445566}, {0x12, 0x00}, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0, 0}},
+        DepthCase{"EightBitIndexBeyondTheTableIsBlack", 8, 3, {0x112233, 0x445566}, {1, 0, 77}, {0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0}},
+        DepthCase{"SixteenBitDefaultLayout", 16, 3, {}, {0xFF, 0x7F, 0x00, 0x80, 0x21, 0x04}, {255, 255, 255, 0, 0, 0, 8, 8, 8}},
+        DepthCase{"ThirtyTwoBitDefaultLayout", 32, 2, {}, {0x56, 0x34, 0x12, 0xAA, 1, 2, 3, 4}, {0x56, 0x34, 0x12, 1, 2, 3}}),
+    [](const testing::TestParamInfo<DepthCase> &i) { return std::string(i.param.name); });
+
+TEST(ConvertTo24Bit, DeepImagesKeepTheirBlock) {
+    std::uint8_t header[40] = {};
+    tessel::BitmapInfoHeader h{40, 3, 2, 1, 24, 0, 0, 0, 0, 0, 0};
+    std::memcpy(header, &h, 40);
+    tessel::DibPtr dib = tessel::createDib(header, nullptr);
+    std::uint8_t *block = dib->block;
+    EXPECT_TRUE(tessel::convertTo24Bit(dib.get()));
+    EXPECT_EQ(dib->block, block);
+    tessel::dibHeader(dib.get()).biBitCount = 0; // no creation path makes one; reported as converted
+    EXPECT_TRUE(tessel::convertTo24Bit(dib.get()));
+    EXPECT_EQ(dib->block, block);
+    tessel::dibHeader(dib.get()).biBitCount = 2;
+    tessel::clearError();
+    EXPECT_FALSE(tessel::convertTo24Bit(dib.get()));
+    EXPECT_EQ(tessel::lastError(), 0x40003);
+    EXPECT_EQ(dib->block, block);
+}
+
+tessel::DibPtr bitfields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, const Bytes &pixels,
+                         std::int32_t width, std::int32_t height) {
+    std::uint8_t header[52] = {};
+    tessel::BitmapInfoHeader h{40, width, height, 1, bits, 3, 0, 0, 0, 0, 0};
+    std::memcpy(header, &h, 40);
+    const std::uint32_t masks[3] = {red, green, blue};
+    std::memcpy(header + 40, masks, 12);
+    return tessel::createDib(header, pixels.data(), 52, pixels.size());
+}
+
+TEST(ConvertTo24Bit, FiveSixFiveWidening) {
+    tessel::DibPtr dib = bitfields(16, 0xF800, 0x07E0, 0x001F, {0x20, 0x00, 0xE0, 0x07}, 2, 1);
+    ASSERT_TRUE(tessel::convertTo24Bit(dib.get()));
+    EXPECT_EQ(Bytes(dib->bits, dib->bits + 6), (Bytes{0, 4, 0, 0, 255, 0}));
+}
+
+// Whatever the masks, the conversion agrees with the pixel reader (which widens each pixel
+// on its own) and never misbehaves: zero masks, holes, channels wider than 8 bits, shifts of 32.
+TEST(ConvertTo24Bit, AnyMasksAgreeWithThePixelReader) {
+    const std::uint32_t masks[][3] = {
+        {0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}, {0, 0, 0},          {0x0F00, 0x00F0, 0x000F},
+        {0xFFFF, 0, 0xFFFF},      {0x8000, 0x7FE0, 0x001F}, {0x00F0, 0x0F00, 0xF000}, {0xFFC00000, 0x003FF800, 0x000007FF},
+        {0xFF000000, 0x00FF0000, 0x0000FFFF}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {0x3FF00000, 0x000FFC00, 0x000003FF}};
+    for (std::uint16_t bits : {16, 32})
+        for (const auto &m : masks) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, masks " << std::hex << m[0] << " " << m[1] << " " << m[2]);
+            const std::int32_t width = 37, height = 3;
+            Bytes pixels = runnyBytes(std::size_t(strideOf(width, bits) * height), m[0] ^ m[2] ^ bits);
+            tessel::DibPtr dib = bitfields(bits, m[0], m[1], m[2], pixels, width, height);
+            ASSERT_TRUE(dib);
+            tessel::DibPtr before = tessel::copyDib(dib.get());
+            ASSERT_TRUE(tessel::convertTo24Bit(dib.get()));
+            for (std::int32_t y = 0; y < height; ++y)
+                for (std::int32_t x = 0; x < width; ++x) {
+                    std::int32_t c = tessel::readPixel(before.get(), x, height - 1 - y);
+                    const std::uint8_t *p = dib->bits + y * strideOf(width, 24) + 3 * x;
+                    ASSERT_EQ(std::int32_t(p[2] | p[1] << 8 | p[0] << 16), c) << x << "," << y;
+                }
+        }
+}
+
+TEST(ConvertTo24Bit, RleSourceIsExpandedOnACopy) {
+    TestHost t;
+    std::int32_t image = t.createImage({4, 2, 8, 1, 10, 0, 0, 3}, {0x0000FF, 0x00FF00, 0xFF0000}, {4, 1, 0, 0, 2, 2, 0, 0, 0, 1});
+    ASSERT_NE(image, 0);
+    ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
+    EXPECT_EQ(convertedRow(t, image, 0), (Bytes{0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0}));
+    EXPECT_EQ(convertedRow(t, image, 1), (Bytes{0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0}));
+
+    std::int32_t broken = t.createImage({4, 1, 8, 1, 6}, {}, {4, 1, 0, 0, 1, 1}); // a run above the top row
+    TestHost::Block before = t.block(broken);
+    t.clearError();
+    EXPECT_EQ(t.call("ts_DIBto24Bit", {integer(broken)}), -1);
+    EXPECT_EQ(t.lastError(), 0x50002);
+    EXPECT_EQ(t.block(broken), before);
+    t.deleteImage(image);
+    t.deleteImage(broken);
+}
+
+TEST(ConvertTo24Bit, MissingImageIsNoImage) {
+    TestHost t;
+    std::int32_t gone = t.createImage({1, 1, 8});
+    t.deleteImage(gone);
+    for (std::int32_t value : {0, gone}) {
+        t.clearError();
+        EXPECT_EQ(t.call("ts_DIBto24Bit", {integer(value)}), -1);
+        EXPECT_EQ(t.lastError(), 0x50004);
+    }
+    EXPECT_GT(t.call("ts_DIBto24Bit", {omitted()}), 0);
+}
+
+TEST(ConvertTo24Bit, AllocationFailuresLeaveTheImage) {
+    TestHost t;
+    std::int32_t plain = t.createImage({17, 5, 8}, rampPalette(256));
+    std::int32_t packed = t.createImage({17, 2, 4, 2, 8}, rampPalette(16), {17, 0x12, 0, 0, 3, 0x45, 0, 1});
+    for (std::int32_t image : {plain, packed}) {
+        TestHost::Block before = t.block(image);
+        walkAllocations(
+            t, [&] { return t.call("ts_DIBto24Bit", {integer(image)}) == 0; },
+            [&](std::int64_t) {
+                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.block(image), before);
+            });
+        EXPECT_EQ(t.block(image).bitCount(), 24);
+        t.deleteImage(image);
+    }
+}
+
+// Our images written as BMP files and decoded by Pillow give the same colours. The file format
+// does not say how a 5-bit channel becomes 8 bits: we round 255 / 31 x v, Pillow truncates, so
+// 16-bit channels may differ by one.
+TEST(ConvertTo24Bit, AgreesWithPillowOnEveryDepth) {
+    if (!pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
+    TestHost t;
+    std::string dir = scratchDir("to24bit");
+    for (std::int32_t bits : {1, 4, 8, 16, 32}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
+        const std::int32_t width = 45, height = 6, stride = strideOf(width, bits);
+        Bytes pixels = runnyBytes(std::size_t(stride * height), std::uint32_t(bits));
+        std::int32_t image = t.createImage({width, height, bits}, bits <= 8 ? rampPalette(1 << bits) : std::vector<std::int32_t>{}, pixels);
+        TestHost::Block b = t.block(image);
+        std::string path = dir + "/depth" + std::to_string(bits) + ".bmp";
+        ASSERT_TRUE(writeBmpFile(path, b.bytes, b.headerBytes));
+        PillowImage p = pillowDecode(path, "RGB");
+        ASSERT_EQ(p.pixels.size(), std::size_t(width * height * 3));
+        ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
+        for (std::int32_t y = 0; y < height; ++y) {
+            Bytes ours = convertedRow(t, image, height - 1 - y);
+            for (std::int32_t x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    int a = ours[std::size_t(3 * x + 2 - k)], b = p.pixels[std::size_t((y * width + x) * 3 + k)];
+                    ASSERT_LE(std::abs(a - b), bits == 16 ? 1 : 0) << x << "," << y;
+                }
+        }
+        t.deleteImage(image);
+    }
+}
+
+} // namespace
