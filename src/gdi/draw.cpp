@@ -1,0 +1,97 @@
+// Drawing a DIB onto a device context through a DIB section of the cut.
+#include "gdi/draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dib/cut.h"
+#include "dib/rle.h"
+#include "gdi/gdi_owners.h"
+#include "gdi/refresh_screen.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+namespace {
+
+std::int32_t magnitude(std::int32_t v) {
+    return v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v);
+}
+
+// The cut with plain pixels: a compressed cut is expanded, since a DIB section holds no
+// run-length data.
+DibPtr plainCut(const DibHandle *dib, const DcRect &source) {
+    DibPtr cut = cutDib(dib, source.x, source.y, source.width, source.height);
+    if (cut && dibIsRle(cut.get()) && !expandRle(cut.get())) return nullptr;
+    return cut;
+}
+
+bool blit(HDC dc, HDC memory, const DibHandle *cut, const DrawRequest &r) {
+    const BitmapInfoHeader &h = dibHeader(cut);
+    std::int32_t width = h.biWidth, height = magnitude(h.biHeight);
+    if (r.scale == DrawScale::Unscaled) {
+        if (BitBlt(dc, r.target.x, r.target.y, width, height, memory, 0, 0, r.rop)) return true;
+        setError(ErrBitBlt);
+        return false;
+    }
+    if (StretchBlt(dc, r.target.x, r.target.y, magnitude(r.target.width), magnitude(r.target.height), memory, 0, 0,
+                   width, height, r.rop))
+        return true;
+    setError(ErrStretchBlt);
+    return false;
+}
+
+bool drawCut(HDC dc, const DibHandle *dib, const DrawRequest &r) {
+    DibPtr cut = plainCut(dib, r.source);
+    if (!cut) return false;
+    void *bits = nullptr;
+    OwnedBitmap section{
+        CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO *>(cut->block), DIB_RGB_COLORS, &bits, nullptr, 0)};
+    if (!section.bitmap || !bits) {
+        setError(ErrDibSection);
+        return false;
+    }
+    const BitmapInfoHeader &h = dibHeader(cut.get());
+    std::size_t rows = std::size_t(dibStride(cut.get())) * std::size_t(magnitude(h.biHeight));
+    std::memcpy(bits, cut->bits, std::min<std::size_t>(rows, cut->imageBytes));
+    OwnedDc memory{CreateCompatibleDC(dc)};
+    if (!memory.dc) {
+        setError(ErrMemoryDc);
+        return false;
+    }
+    Selection selected{memory.dc, SelectObject(memory.dc, section.bitmap)};
+    if (!selected.previous) {
+        setError(ErrSelectBitmap);
+        return false;
+    }
+    return blit(dc, memory.dc, cut.get(), r);
+}
+
+} // namespace
+
+bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return false;
+    }
+    if (!dc) {
+        setError(ErrNoArgument);
+        return false;
+    }
+    if (request.scale != DrawScale::StretchedWithMode) return drawCut(dc, dib, request);
+    int previous = SetStretchBltMode(dc, request.mode);
+    if (!previous) {
+        setError(ErrStretchMode);
+        return false;
+    }
+    bool drawn = drawCut(dc, dib, request);
+    SetStretchBltMode(dc, previous);
+    return drawn;
+}
+
+bool drawOnScreen(const HostScreen *screen, const DibHandle *dib, const DrawRequest &request, std::int32_t refresh) {
+    if (!drawDib(screen ? screen->memoryDc : nullptr, dib, request)) return false;
+    if (refresh) refreshScreen(screen);
+    return true;
+}
+
+} // namespace tessel

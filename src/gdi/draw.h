@@ -1,0 +1,29 @@
+// Drawing: a rectangle of a DIB onto a device context, unscaled or stretched, with a raster
+// operation.
+#pragma once
+
+#include <cstdint>
+
+#include "dib/dib.h"
+#include "gdi/capture.h"
+#include "tessel/host_screen.h"
+#include "tessel/platform.h"
+
+namespace tessel {
+
+enum class DrawScale { Unscaled, Stretched, StretchedWithMode };
+
+struct DrawRequest {
+    DcRect target;        // unscaled drawing takes its size from the cut
+    DcRect source;        // cut out of the image: wraps, 0 = to the edge, negative = mirrored
+    std::uint32_t rop = SRCCOPY;
+    DrawScale scale = DrawScale::Unscaled;
+    std::int32_t mode = HALFTONE;   // StretchedWithMode: set for the call, then restored
+};
+
+// Draws; false with the error word set. Every object made is released on every path.
+bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request);
+// drawDib on a screen's picture, then refreshScreen when refresh is non-zero and it drew.
+bool drawOnScreen(const HostScreen *screen, const DibHandle *dib, const DrawRequest &request, std::int32_t refresh);
+
+} // namespace tessel
