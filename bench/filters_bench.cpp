@@ -1,0 +1,82 @@
+// Colour filters on a 4000 x 3000 24-bit photo-like image, beside a memcpy of the same bytes
+// (the physical limit). Pillow's equivalents run in bench/peers/filters_pillow.py.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#include "dib/dib.h"
+#include "filters/filters.h"
+#include "filters/tone_table.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr int Width = 4000, Height = 3000;
+
+DibPtr photo(unsigned bits = 24) {
+    BitmapInfoHeader h{40, Width, Height, 1, std::uint16_t(bits), 0, 0, 0, 0, 0, 0};
+    DibPtr dib = createDib(&h, nullptr);
+    std::mt19937 noise(7);
+    for (std::uint32_t i = 0; i < dib->imageBytes; ++i) dib->bits[i] = std::uint8_t((i / 3 % Width) / 16 + noise() % 32);
+    return dib;
+}
+
+void setBytes(benchmark::State &state, const DibHandle *dib) {
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * dib->imageBytes);
+}
+
+void BM_memcpy(benchmark::State &state) {
+    DibPtr a = photo(), b = photo();
+    for (auto _ : state) {
+        std::memcpy(b->bits, a->bits, a->imageBytes);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, a.get());
+}
+BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond);
+
+void toneBench(benchmark::State &state, ChannelBuilder build, std::int32_t k, unsigned bits) {
+    DibPtr dib = photo(bits);
+    for (auto _ : state) {
+        ToneTable table;
+        buildToneTable(&table, build, k, k, k);
+        applyToneTable(dib.get(), &table);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, dib.get());
+}
+void BM_contrast_24(benchmark::State &s) { toneBench(s, contrastChannel, 60, 24); }
+void BM_gamma_24(benchmark::State &s) { toneBench(s, gammaChannel, 1500, 24); }
+void BM_contrast_16(benchmark::State &s) { toneBench(s, contrastChannel, 60, 16); }
+void BM_contrast_32(benchmark::State &s) { toneBench(s, contrastChannel, 60, 32); }
+BENCHMARK(BM_contrast_24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gamma_24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contrast_16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contrast_32)->Unit(benchmark::kMillisecond);
+
+void BM_gray255_24(benchmark::State &state) {
+    DibPtr dib = photo();
+    for (auto _ : state) grayDib(dib.get(), 255);
+    setBytes(state, dib.get());
+}
+BENCHMARK(BM_gray255_24)->Unit(benchmark::kMillisecond);
+
+void BM_repaint16_24(benchmark::State &state) {
+    DibPtr dib = photo();
+    RepaintPair pairs[16];
+    for (std::uint32_t i = 0; i < 16; ++i) pairs[i] = RepaintPair{i * 0x030507u, 0xFFFFFFu - i};
+    for (auto _ : state) repaintDib(dib.get(), pairs, 16);
+    setBytes(state, dib.get());
+}
+BENCHMARK(BM_repaint16_24)->Unit(benchmark::kMillisecond);
+
+void BM_replace210_24(benchmark::State &state) {
+    DibPtr dib = photo();
+    for (auto _ : state) replaceChannels(dib.get(), 2, 1, 0);
+    setBytes(state, dib.get());
+}
+BENCHMARK(BM_replace210_24)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,104 @@
+// forEachColor: the one way every colour filter reaches the colours of an image, in the
+// image's own format. Palette images have only their colour table rewritten (pixels, even
+// run-length-compressed ones, stay as they are); 24-bit pixels are rewritten byte by byte;
+// 16- and 32-bit pixels are widened to 8 bits per channel, changed and narrowed back.
+//
+// An operation is any callable bool(std::uint8_t &red, std::uint8_t &green, std::uint8_t &blue)
+// that changes the three values in place and returns false when the colour stays as it was
+// (a 16/32-bit pixel is then left exactly as it was). It may also provide
+// void row24(std::uint8_t *row, std::int32_t width) to rewrite a whole 24-bit row at once.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "dib/dib.h"
+#include "dib/pixel.h"
+
+namespace tessel {
+
+// One channel of a 16/32-bit pixel: its mask, shift and maximum, with the widening and
+// narrowing of the filters computed once per call.
+struct FilterChannel {
+    std::uint32_t mask = 0;
+    unsigned shift = 0;
+    std::uint32_t maximum = 0;
+    double widenFactor = 0; // 255 / maximum
+    std::uint8_t widened[256];   // x -> x8 for maximum <= 255
+    std::uint32_t narrowed[256]; // t -> y, already shifted and masked into place
+};
+
+struct FilterChannels {
+    FilterChannel red, green, blue;
+};
+
+// Sets up the three channels of a 16- or 32-bit image.
+void setUpFilterChannels(const DibHandle *dib, FilterChannels *channels);
+
+inline std::uint8_t widenFiltered(const FilterChannel &c, std::uint32_t pixel) {
+    if (c.maximum == 0) return 0;
+    std::uint32_t x = (pixel & c.mask) >> c.shift;
+    if (c.maximum <= 255) return c.widened[x];
+    return std::uint8_t(std::uint32_t(double(x) * c.widenFactor + 0.5));
+}
+
+// The colour table of a palette image (entries as the header counts them, never past the
+// header part).
+std::uint32_t filterPaletteEntries(const DibHandle *dib);
+
+template <typename Op> void forEachPaletteColor(DibHandle *dib, Op &op) {
+    std::uint32_t entries = filterPaletteEntries(dib);
+    RgbQuad *table = dibPalette(dib);
+    for (std::uint32_t i = 0; i < entries; ++i) op(table[i].red, table[i].green, table[i].blue);
+}
+
+template <typename Op> void forEach24BitColor(DibHandle *dib, Op &op) {
+    const BitmapInfoHeader &h = dibHeader(dib);
+    std::uint32_t stride = dibStride(h.biWidth, 24);
+    for (std::int32_t y = 0; y < h.biHeight; ++y) {
+        std::uint8_t *row = dib->bits + std::size_t(stride) * y;
+        if constexpr (requires { op.row24(row, h.biWidth); }) {
+            op.row24(row, h.biWidth);
+        } else {
+            for (std::int32_t x = 0; x < h.biWidth; ++x, row += 3) op(row[2], row[1], row[0]);
+        }
+    }
+}
+
+template <typename Word, typename Op> void forEachWordColor(DibHandle *dib, Op &op) {
+    FilterChannels c;
+    setUpFilterChannels(dib, &c);
+    const BitmapInfoHeader &h = dibHeader(dib);
+    std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
+    for (std::int32_t y = 0; y < h.biHeight; ++y) {
+        std::uint8_t *row = dib->bits + std::size_t(stride) * y;
+        for (std::int32_t x = 0; x < h.biWidth; ++x) {
+            Word pixel;
+            std::memcpy(&pixel, row + sizeof(Word) * x, sizeof pixel);
+            std::uint8_t r = widenFiltered(c.red, pixel), g = widenFiltered(c.green, pixel),
+                         b = widenFiltered(c.blue, pixel);
+            if (!op(r, g, b)) continue;
+            Word out = Word(c.red.narrowed[r] | c.green.narrowed[g] | c.blue.narrowed[b]);
+            std::memcpy(row + sizeof(Word) * x, &out, sizeof out);
+        }
+    }
+}
+
+// Applies op to every colour of the image. Cannot fail; other bit counts change nothing.
+template <typename Op> void forEachColor(DibHandle *dib, Op &&op) {
+    const BitmapInfoHeader &h = dibHeader(dib);
+    if (h.biWidth <= 0 || h.biHeight <= 0) return;
+    switch (h.biBitCount) {
+    case 1:
+    case 4:
+    case 8: forEachPaletteColor(dib, op); break;
+    case 24:
+        if (!dibIsRle(dib)) forEach24BitColor(dib, op);
+        break;
+    case 16: forEachWordColor<std::uint16_t>(dib, op); break;
+    case 32: forEachWordColor<std::uint32_t>(dib, op); break;
+    default: break;
+    }
+}
+
+} // namespace tessel
