@@ -31,11 +31,8 @@ void setUpFilterChannels(const DibHandle *dib, FilterChannels *channels) {
 }
 
 std::uint32_t filterPaletteEntries(const DibHandle *dib) {
-    const BitmapInfoHeader &h = dibHeader(dib);
-    if (std::int32_t(h.biClrUsed) < 0) return 0;
-    std::uint32_t entries = paletteEntries(h);
-    std::uint32_t tableBytes = dib->headerBytes - 40 - (hasMasks(h) ? 12 : 0);
-    return entries < tableBytes / 4 ? entries : tableBytes / 4;
+    // A count that reads as negative changes nothing.
+    return std::int32_t(dibHeader(dib).biClrUsed) < 0 ? 0 : colourTableEntries(dib);
 }
 
 } // namespace tessel

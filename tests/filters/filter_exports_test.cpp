@@ -347,7 +347,7 @@ TEST(ReplaceDIB, SelectorsAreLow16BitsModuloThree) {
         std::uint32_t out;
     } cases[] = {
         {2, 1, 0, 0x332211}, {1, 1, 1, 0x222222}, {0, 1, 2, 0x112233}, {3, 4, 5, 0x112233},
-        {-1, -2, -3, 0x113322}, {0x10002, 0x10001, 0x10000, 0x113322},
+        {-1, -2, -3, 0x113322}, {0x10002, 0x10001, 0x10000, 0x332211},
     };
     for (const auto &c : cases) {
         std::int32_t image = row24(t, {0x112233});
