@@ -94,6 +94,9 @@ DibPtr copyDib(const DibHandle *dib);
 int freeDib(DibHandle *dib);
 // A blank record of the given sizes with an uninitialised block; null with ErrOutOfMemory.
 DibPtr allocDib(std::uint32_t headerBytes, std::uint32_t imageBytes);
+// The same with an all-zero block. Fresh pages of a large block are zero already, so this costs
+// nothing until the bytes are touched (a file reader fills only what the file holds).
+DibPtr allocZeroedDib(std::uint32_t headerBytes, std::uint32_t imageBytes);
 // Replaces target's block with source's, freeing target's old block; the record stays, so the
 // script's handle value stays valid. Never fails: call it only once everything else succeeded.
 void adoptDib(DibHandle *target, DibPtr source);

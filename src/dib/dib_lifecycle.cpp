@@ -12,7 +12,9 @@ void DibDeleter::operator()(DibHandle *dib) const {
     freeBytes(dib);
 }
 
-DibPtr allocDib(std::uint32_t headerBytes, std::uint32_t imageBytes) {
+namespace {
+
+DibPtr allocDibBlock(std::uint32_t headerBytes, std::uint32_t imageBytes, bool zeroed) {
     if (std::uint64_t(headerBytes) + imageBytes > MaxDibBytes) {
         setError(ErrOutOfMemory);
         return nullptr;
@@ -23,13 +25,24 @@ DibPtr allocDib(std::uint32_t headerBytes, std::uint32_t imageBytes) {
         return nullptr;
     }
     DibPtr dib(new (record) DibHandle{headerBytes, imageBytes, nullptr, nullptr});
-    dib->block = static_cast<std::uint8_t *>(allocBytes(std::size_t(headerBytes) + imageBytes));
+    std::size_t blockBytes = std::size_t(headerBytes) + imageBytes;
+    dib->block = static_cast<std::uint8_t *>(zeroed ? allocZeroed(blockBytes) : allocBytes(blockBytes));
     if (!dib->block) {
         setError(ErrOutOfMemory);
         return nullptr;
     }
     dib->bits = dib->block + headerBytes;
     return dib;
+}
+
+} // namespace
+
+DibPtr allocDib(std::uint32_t headerBytes, std::uint32_t imageBytes) {
+    return allocDibBlock(headerBytes, imageBytes, false);
+}
+
+DibPtr allocZeroedDib(std::uint32_t headerBytes, std::uint32_t imageBytes) {
+    return allocDibBlock(headerBytes, imageBytes, true);
 }
 
 DibPtr copyDib(const DibHandle *dib) {

@@ -1,0 +1,18 @@
+// The BMP reader on arbitrary bytes, read from memory exactly as from a file of that length.
+// A loaded image is also written out again, so the writer sees every shape the reader accepts.
+#include <cstdint>
+#include <cstdio>
+
+#include "codecs/bmp_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0) return 0;
+    tessel::FilePtr in(fmemopen(const_cast<std::uint8_t *>(data), size, "rb"));
+    if (!in) return 0;
+    tessel::DibPtr dib = tessel::readBmpStream(in.get(), size);
+    if (dib) {
+        tessel::FilePtr out(std::fopen("/dev/null", "wb"));
+        if (out) tessel::writeBmpStream(dib.get(), out.get());
+    }
+    return 0;
+}

@@ -1,0 +1,276 @@
+// Reading Windows BMP files into DIBs (one packed block, 40-byte header, bottom-up rows; RLE
+// files keep their stream).
+//
+// Info headers accepted: the 12-byte core header (16-bit sizes, 3-byte colour entries); the
+// 40-byte BITMAPINFOHEADER and its Windows successors of 52, 56, 108 and 124 bytes (bit-field
+// masks inside the header; alpha mask, colour space and profile ignored); the OS/2 2.x header of
+// 16 or 64 bytes, whose compressions 3 and 4 (Huffman 1D, RLE24) are refused.
+//
+// Tolerances, each on purpose:
+// - the pixels start at bfOffBits whenever it lies between the start of the colour table and
+//   the end of the file: a gap before the pixels is skipped, and colour entries bfOffBits cuts
+//   off stay black. Any other bfOffBits is ignored and the pixels follow the colour table;
+// - a file that ends inside uncompressed pixel data loads, the missing bytes zero;
+// - an RLE stream is never taken longer than the bytes the file holds after its start;
+// - planes, resolution, reserved fields and bfSize (but as the RLE length of last resort) are
+//   not examined.
+//
+// Sizes are checked before anything is allocated: a colour table longer than the file, or a
+// picture whose byte size no BMP can describe (over 32 bits), is ErrBmpSize; a picture beyond
+// MaxDibBytes is ErrOutOfMemory when it is genuine (the file holds its bytes, or it is RLE),
+// else ErrBmpSize.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/bmp.h"
+#include "codecs/bmp_stream.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::uint32_t FileHeaderBytes = 14;
+constexpr std::uint32_t CoreHeaderBytes = 12;
+constexpr std::uint32_t LongestInfoHeader = 124;
+constexpr std::uint32_t MaskBytes = 12;
+
+// What the headers say about the picture and where its parts lie in the file.
+struct BmpLayout {
+    std::uint64_t fileLength;
+    std::uint32_t bfSize, bfOffBits;
+    std::uint32_t infoBytes;    // size of the info header in the file
+    BitmapInfoHeader h;         // as it goes into the DIB: biSize 40, positive height
+    std::uint32_t masks[3];     // red, green, blue for BI_BITFIELDS
+    bool topDown, os2Header;
+    std::uint32_t entryBytes;   // 3 after a core header, else 4
+    std::uint64_t tableStart, tableBytes, pixelStart;
+    std::uint32_t headerBytes, imageBytes;
+};
+
+bool fail(ErrorCode code) {
+    setError(code);
+    return false;
+}
+
+std::uint16_t le16(const std::uint8_t *p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t *p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Headers must be whole: a file that ends inside them is a read error.
+bool readExact(std::FILE *file, void *to, std::size_t n) {
+    return std::fread(to, 1, n, file) == n || fail(ErrFileRead);
+}
+
+bool readFileHeader(std::FILE *file, BmpLayout &b) {
+    std::uint8_t bytes[FileHeaderBytes + 4];
+    std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    if (std::ferror(file)) return fail(ErrFileRead);
+    if (got < 2 || bytes[0] != 'B' || bytes[1] != 'M') return fail(ErrNotBmp);
+    if (got < sizeof bytes) return fail(ErrFileRead);
+    b.bfSize = le32(bytes + 2);
+    b.bfOffBits = le32(bytes + 10);
+    b.infoBytes = le32(bytes + 14);
+    return true;
+}
+
+bool knownInfoSize(std::uint32_t bytes) {
+    switch (bytes) {
+    case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+    }
+}
+
+// The 12-byte core header: 16-bit unsigned width and height, planes, bit count.
+bool readCoreHeader(std::FILE *file, BmpLayout &b) {
+    std::uint8_t bytes[8];
+    if (!readExact(file, bytes, sizeof bytes)) return false;
+    b.h = BitmapInfoHeader{40, le16(bytes), le16(bytes + 2), le16(bytes + 4), le16(bytes + 6), 0, 0, 0, 0, 0, 0};
+    b.entryBytes = 3;
+    return true;
+}
+
+// Every longer header starts with the fields of BITMAPINFOHEADER (the 16-byte OS/2 one with its
+// first four); the fields a shorter header lacks read as 0. Masks sit at offset 40 from 52 bytes on.
+bool readInfoHeader(std::FILE *file, BmpLayout &b) {
+    if (b.infoBytes == CoreHeaderBytes) return readCoreHeader(file, b);
+    if (!knownInfoSize(b.infoBytes)) return fail(ErrBmpHeader);
+    std::uint8_t bytes[LongestInfoHeader] = {};
+    if (!readExact(file, bytes + 4, b.infoBytes - 4)) return false;
+    std::memcpy(&b.h, bytes, sizeof b.h);
+    if (b.infoBytes >= 40 + MaskBytes) std::memcpy(b.masks, bytes + 40, MaskBytes);
+    b.os2Header = b.infoBytes == 16 || b.infoBytes == 64;
+    b.entryBytes = 4;
+    return true;
+}
+
+bool validBitCount(unsigned bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool normaliseHeader(BmpLayout &b) {
+    BitmapInfoHeader &h = b.h;
+    h.biSize = 40;
+    if (h.biBitCount == 0) h.biBitCount = 24;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return fail(ErrBmpSize);
+    if (!validBitCount(h.biBitCount)) return fail(ErrBadBitCount);
+    b.topDown = h.biHeight < 0;
+    if (b.topDown) h.biHeight = -h.biHeight;
+    return true;
+}
+
+bool checkCompression(const BmpLayout &b) {
+    if (isRle(b.h)) return !b.topDown || fail(ErrBmpTopDownRle);
+    bool plain = b.h.biCompression == BiRgb || (b.h.biCompression == BiBitfields && !b.os2Header);
+    return plain || fail(ErrBmpCompression);
+}
+
+// A 40-byte header keeps its bit-field masks in the 12 bytes after it.
+bool masksFollowHeader(const BmpLayout &b) { return b.infoBytes == 40 && hasMasks(b.h); }
+
+bool readHeaders(std::FILE *file, BmpLayout &b) {
+    if (!readFileHeader(file, b) || !readInfoHeader(file, b) || !normaliseHeader(b) || !checkCompression(b))
+        return false;
+    return !masksFollowHeader(b) || readExact(file, b.masks, MaskBytes);
+}
+
+// Where the colour table and the pixels lie; the table must fit in the file.
+bool placeData(BmpLayout &b) {
+    b.tableStart = FileHeaderBytes + b.infoBytes + (masksFollowHeader(b) ? MaskBytes : 0);
+    b.tableBytes = std::uint64_t(paletteEntries(b.h)) * b.entryBytes;
+    if (b.tableStart + b.tableBytes > b.fileLength) return fail(ErrBmpSize);
+    bool offsetUsable = b.bfOffBits >= b.tableStart && b.bfOffBits <= b.fileLength;
+    b.pixelStart = offsetUsable ? b.bfOffBits : b.tableStart + b.tableBytes;
+    return true;
+}
+
+// Bytes of the uncompressed picture, or 0 when no BMP could describe that many.
+std::uint64_t pictureBytes(const BitmapInfoHeader &h) {
+    std::uint64_t stride = (std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    if (stride > UINT32_MAX / std::uint64_t(h.biHeight)) return 0;
+    return stride * std::uint64_t(h.biHeight);
+}
+
+// The stream length: biSizeImage, else what bfSize leaves after the pixel start; never more
+// than the file holds.
+bool rleStreamBytes(const BmpLayout &b, std::uint64_t available, std::uint64_t *bytes) {
+    std::uint64_t stream = b.h.biSizeImage;
+    if (stream == 0 && b.bfSize > b.pixelStart) stream = b.bfSize - b.pixelStart;
+    *bytes = std::min(stream, available);
+    return *bytes > 0 || fail(ErrBmpRleSize);
+}
+
+bool sizeDib(BmpLayout &b) {
+    std::uint64_t header = headerPartBytes(b.h);
+    std::uint64_t picture = pictureBytes(b.h);
+    if (picture == 0) return fail(ErrBmpSize);
+    std::uint64_t available = b.fileLength - b.pixelStart;
+    std::uint64_t image = picture;
+    if (isRle(b.h) && !rleStreamBytes(b, available, &image)) return false;
+    if (header + picture > MaxDibBytes) return fail(isRle(b.h) || picture <= available ? ErrOutOfMemory : ErrBmpSize);
+    b.headerBytes = std::uint32_t(header);
+    b.imageBytes = std::uint32_t(image);
+    return true;
+}
+
+// Whether the file may end before the pixels do (or its length is unknown).
+bool mayEndEarly(const BmpLayout &b) {
+    return b.fileLength == UnknownLength || b.fileLength - b.pixelStart < b.imageBytes;
+}
+
+// Colour entries the file lacks read as black. When the file may end early the block starts
+// zeroed, so missing pixels are zero and a tiny file claiming a large picture costs no memory it
+// does not fill; otherwise the file covers every pixel byte and nothing is cleared twice.
+DibPtr allocateDib(const BmpLayout &b) {
+    DibPtr dib = mayEndEarly(b) ? allocZeroedDib(b.headerBytes, b.imageBytes) : allocDib(b.headerBytes, b.imageBytes);
+    if (!dib) return nullptr;
+    std::memcpy(dib->block, &b.h, sizeof b.h);
+    std::memset(dib->block + sizeof b.h, 0, b.headerBytes - sizeof b.h);
+    if (hasMasks(b.h)) std::memcpy(dib->block + 40, b.masks, MaskBytes);
+    return dib;
+}
+
+// Core-header entries (blue, green, red) widened in place to RGBQUADs, last first so that no
+// entry is overwritten before it is read.
+void widenTriples(std::uint8_t *table, std::size_t entries) {
+    for (std::size_t i = entries; i-- > 0;) {
+        std::uint8_t blue = table[3 * i], green = table[3 * i + 1], red = table[3 * i + 2];
+        table[4 * i] = blue;
+        table[4 * i + 1] = green;
+        table[4 * i + 2] = red;
+        table[4 * i + 3] = 0;
+    }
+}
+
+// Reads the colour table into the block (entries past bfOffBits stay black); *taken tells
+// how many bytes it took from the file.
+bool readColourTable(std::FILE *file, const BmpLayout &b, DibHandle *dib, std::uint64_t *taken) {
+    auto *table = reinterpret_cast<std::uint8_t *>(dibPalette(dib));
+    std::uint64_t want = std::min(b.tableBytes, b.pixelStart - b.tableStart);
+    want -= want % b.entryBytes;
+    *taken = want;
+    if (want > 0 && !readExact(file, table, std::size_t(want))) return false;
+    if (b.entryBytes == 3) widenTriples(table, std::size_t(want / 3));
+    return true;
+}
+
+bool skipForward(std::FILE *file, std::uint64_t bytes) {
+    if (bytes == 0) return true;
+    return (bytes <= std::uint64_t(INT64_MAX) && fseeko(file, off_t(bytes), SEEK_CUR) == 0) || fail(ErrFileSeek);
+}
+
+// Top-down rows: the file's first row becomes the last row in memory. Returns the bytes read.
+std::size_t readTopDownRows(std::FILE *file, DibHandle *dib) {
+    std::uint32_t stride = dibStride(dib);
+    std::int32_t height = dibHeader(dib).biHeight;
+    std::size_t total = 0;
+    for (std::int32_t row = 0; row < height; ++row) {
+        std::size_t got = std::fread(dibRow(dib, height - 1 - row), 1, stride, file);
+        total += got;
+        if (got < stride) break;
+    }
+    return total;
+}
+
+// A file that ends early leaves the rest of the zeroed pixels alone. One that was long enough
+// when the read began and then ended early changed under us: a read error, like a real one.
+bool readPixels(std::FILE *file, const BmpLayout &b, DibHandle *dib) {
+    std::size_t got = b.topDown ? readTopDownRows(file, dib) : std::fread(dib->bits, 1, dib->imageBytes, file);
+    return !(std::ferror(file) || (got < dib->imageBytes && !mayEndEarly(b))) || fail(ErrFileRead);
+}
+
+std::uint64_t streamLength(std::FILE *file) {
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return UnknownLength;
+    return std::uint64_t(st.st_size);
+}
+
+} // namespace
+
+DibPtr readBmpStream(std::FILE *file, std::uint64_t fileLength) {
+    BmpLayout b{};
+    b.fileLength = fileLength;
+    if (!readHeaders(file, b) || !placeData(b) || !sizeDib(b)) return nullptr;
+    DibPtr dib = allocateDib(b);
+    std::uint64_t taken = 0;
+    if (!dib || !readColourTable(file, b, dib.get(), &taken)) return nullptr;
+    if (!skipForward(file, b.pixelStart - b.tableStart - taken) || !readPixels(file, b, dib.get())) return nullptr;
+    return dib;
+}
+
+DibPtr readBmp(const char *fileName) {
+    if (!fileName || !*fileName) {
+        setError(ErrNoFileName);
+        return nullptr;
+    }
+    FilePtr file(std::fopen(fileName, "rb"));
+    if (!file) {
+        setError(ErrFileOpen);
+        return nullptr;
+    }
+    return readBmpStream(file.get(), streamLength(file.get()));
+}
+
+} // namespace tessel

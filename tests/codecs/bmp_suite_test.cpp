@@ -1,0 +1,242 @@
+// The BMP reader against the BMP suite in the shared test data, with Pillow as the independent
+// decoder. Skipped when the suite (or Pillow, for the comparisons) is absent.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <filesystem>
+#include <map>
+
+#include "bmp_fixtures.h"
+#include "testhost.h"
+
+using namespace testhost;
+using namespace bmptest;
+
+namespace {
+
+std::string suiteDir() {
+    std::string data = testdataDir();
+    return data.empty() || !std::filesystem::is_directory(data + "/bmpsuite") ? "" : data + "/bmpsuite";
+}
+
+#define NEED_SUITE()                                                                                 \
+    std::string suite = suiteDir();                                                                  \
+    if (suite.empty()) GTEST_SKIP() << "the BMP suite is not in the shared test data"
+
+std::vector<std::string> filesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ".bmp") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Stored precision of each channel: the masks' widths for 16/32 bits, else 8.
+void channelBits(const TestHost::Block &b, unsigned bits[3]) {
+    std::uint32_t m[3] = {0xFF, 0xFF, 0xFF};
+    if (b.bitCount() == 16 || b.bitCount() == 32) bitfieldMasks(b, m);
+    for (int c = 0; c < 3; ++c) bits[c] = unsigned(std::popcount(m[c]));
+}
+
+// What every file of the suite does when loaded: 0 = loads, else the code it fails with.
+// Outside g/ each entry is a decision; the reason is beside it.
+const std::map<std::string, std::int32_t> Outcomes = {
+    {"b/badbitcount.bmp", 0x40003},    // 30000 bits per pixel
+    {"b/badbitssize.bmp", 0},          // biSizeImage is ignored for uncompressed pixels
+    {"b/baddens1.bmp", 0},             // resolution is only metadata
+    {"b/baddens2.bmp", 0},
+    {"b/badfilesize.bmp", 0},          // bfSize is ignored for uncompressed pixels
+    {"b/badheadersize.bmp", 0x60002},  // a 66-byte info header exists in no version
+    {"b/badpalettesize.bmp", 0x60003}, // 305 million colours do not fit in the file
+    {"b/badplanes.bmp", 0},            // planes are not examined
+    {"b/badrle.bmp", 0},               // RLE streams load as they are; expansion guards overruns
+    {"b/badrle4.bmp", 0},
+    {"b/badrle4bis.bmp", 0},
+    {"b/badrle4ter.bmp", 0},
+    {"b/badrlebis.bmp", 0},
+    {"b/badrleter.bmp", 0},
+    {"b/badwidth.bmp", 0x60003},       // negative width
+    {"b/pal8badindex.bmp", 0},         // indices beyond the table are a pixel reader's matter
+    {"b/reallybig.bmp", 0x60003},      // 3000000 x 2000000: more than any BMP can hold
+    {"b/rgb16-880.bmp", 0},            // a zero blue mask reads as blue 0
+    {"b/rletopdown.bmp", 0x70001},     // RLE cannot be top-down
+    {"b/shortfile.bmp", 0},            // ends inside the pixels: the rest stays zero
+    {"q/pal1huffmsb.bmp", 0x60004},    // OS/2 Huffman 1D
+    {"q/pal1p1.bmp", 0},
+    {"q/pal2.bmp", 0x40003},           // 2 bits per pixel has no DIB of this library
+    {"q/pal2color.bmp", 0x40003},
+    {"q/pal4rlecut.bmp", 0},
+    {"q/pal4rletrns.bmp", 0},
+    {"q/pal8offs.bmp", 0},             // pixels after a gap, found through bfOffBits
+    {"q/pal8os2-hs.bmp", 0},
+    {"q/pal8os2-sz.bmp", 0},
+    {"q/pal8os2sp.bmp", 0},            // short core palette: the entries bfOffBits cuts off stay black
+    {"q/pal8os2v2-16.bmp", 0},
+    {"q/pal8os2v2-40sz.bmp", 0},
+    {"q/pal8os2v2-sz.bmp", 0},
+    {"q/pal8os2v2.bmp", 0},
+    {"q/pal8oversizepal.bmp", 0},      // all 300 entries are kept
+    {"q/pal8rlecut.bmp", 0},
+    {"q/pal8rletrns.bmp", 0},
+    {"q/rgb16-231.bmp", 0},
+    {"q/rgb16-3103.bmp", 0},
+    {"q/rgb16faketrns.bmp", 0},
+    {"q/rgb24jpeg.bmp", 0x60004},      // embedded JPEG
+    {"q/rgb24largepal.bmp", 0},
+    {"q/rgb24lprof.bmp", 0},
+    {"q/rgb24png.bmp", 0x60004},       // embedded PNG
+    {"q/rgb24rle24.bmp", 0x60004},     // OS/2 RLE24
+    {"q/rgb32-111110.bmp", 0},
+    {"q/rgb32-7187.bmp", 0},
+    {"q/rgb32-xbgr.bmp", 0},
+    {"q/rgb32fakealpha.bmp", 0},
+    {"q/rgb32h52.bmp", 0},
+    {"q/rgba16-1924.bmp", 0},          // alpha masks are dropped: DIBs here have no alpha
+    {"q/rgba16-4444.bmp", 0},
+    {"q/rgba16-5551.bmp", 0},
+    {"q/rgba32-1.bmp", 0},
+    {"q/rgba32-1010102.bmp", 0},
+    {"q/rgba32-2.bmp", 0},
+    {"q/rgba32-61754.bmp", 0},
+    {"q/rgba32-81284.bmp", 0},
+    {"q/rgba32abf.bmp", 0x60004},      // BI_ALPHABITFIELDS
+    {"q/rgba32h56.bmp", 0},
+    {"q/rgba64.bmp", 0x40003},         // 64 bits per pixel
+    {"x/ba-bm.bmp", 0x60001},          // an OS/2 bitmap array, not "BM"
+};
+
+TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
+    NEED_SUITE();
+    TestHost t;
+    std::size_t seen = 0;
+    for (const char *group : {"g", "q", "b", "x"}) {
+        for (const std::string &name : filesIn(suite + "/" + group)) {
+            std::string key = std::string(group) + "/" + name;
+            SCOPED_TRACE(key);
+            std::int32_t expected = group[0] == 'g' ? 0 : Outcomes.count(key) ? Outcomes.at(key) : -1;
+            ASSERT_NE(expected, -1) << "no decision recorded for this file";
+            std::int64_t live = t.liveBlocks();
+            Loaded l = load(t, suite + "/" + key);
+            if (expected == 0) {
+                EXPECT_EQ(l.ret, 0) << std::hex << "error 0x" << l.error;
+                EXPECT_EQ(t.block(l.handle).bytes.size(), 0u + t.block(l.handle).headerBytes + t.block(l.handle).imageBytes);
+                t.deleteImage(l.handle);
+            } else {
+                EXPECT_EQ(l.ret, -1);
+                EXPECT_EQ(l.error, expected) << std::hex << "error 0x" << l.error;
+            }
+            EXPECT_EQ(t.liveBlocks(), live);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 27 + Outcomes.size());
+}
+
+// Files Pillow refuses (bit-field layouts it does not know, header sizes it does not read) that
+// draw the same picture as another file of the suite; they are compared with that one.
+const std::map<std::string, std::string> SamePictureAs = {
+    {"g/rgb32bf.bmp", "g/rgb24.bmp"},
+    {"q/rgb32h52.bmp", "g/rgb24.bmp"},
+    {"q/pal8os2v2-16.bmp", "g/pal8.bmp"},
+};
+
+// Loads and keeps what the reader made; ours[i] is empty when it did not load.
+struct Decoded {
+    std::vector<std::string> keys;
+    std::vector<TestHost::Block> blocks;
+    std::vector<std::array<unsigned, 3>> bits; // of the file as loaded, before any conversion
+    std::vector<std::optional<Rgb>> pillow;
+};
+
+Decoded decodeBoth(TestHost &t, const std::string &suite, const std::vector<std::string> &keys,
+                   const std::function<TestHost::Block(std::int32_t)> &prepare) {
+    Decoded d;
+    std::vector<std::string> references;
+    for (const std::string &key : keys) {
+        Loaded l = load(t, suite + "/" + key);
+        d.keys.push_back(key);
+        d.bits.emplace_back();
+        channelBits(t.block(l.handle), d.bits.back().data());
+        d.blocks.push_back(l.ret == 0 ? prepare(l.handle) : TestHost::Block{});
+        t.deleteImage(l.handle);
+        references.push_back(suite + "/" + (SamePictureAs.count(key) ? SamePictureAs.at(key) : key));
+    }
+    d.pillow = pillowDecode(references, scratchDir("bmp-suite-pillow"));
+    return d;
+}
+
+std::vector<std::string> comparable(const std::string &suite, bool rle) {
+    std::vector<std::string> keys;
+    for (const char *group : {"g", "q"})
+        for (const std::string &name : filesIn(suite + "/" + group)) {
+            std::string key = std::string(group) + "/" + name;
+            if (Outcomes.count(key) && Outcomes.at(key) != 0) continue;
+            bool isRle = name.find("rle") != std::string::npos;
+            if (isRle == rle) keys.push_back(key);
+        }
+    return keys;
+}
+
+// Where the BMP format leaves the picture open, the two decoders may differ; these files are
+// loaded but not compared (see the reasons).
+const std::map<std::string, const char *> Ambiguous = {
+    {"q/pal4rletrns.bmp", "pixels skipped by RLE deltas are undefined"},
+    {"q/pal8rletrns.bmp", "pixels skipped by RLE deltas are undefined"},
+    {"q/pal4rlecut.bmp", "pixels skipped by RLE deltas and early line ends are undefined"},
+    {"q/pal8rlecut.bmp", "pixels skipped by RLE deltas and early line ends are undefined"},
+};
+
+void comparePictures(const Decoded &d, const char *how) {
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < d.keys.size(); ++i) {
+        SCOPED_TRACE(d.keys[i] + " (" + how + ")");
+        if (Ambiguous.count(d.keys[i]) || !d.pillow[i]) continue; // Pillow refuses the rest of q/
+        ASSERT_FALSE(d.blocks[i].bytes.empty()) << "did not load";
+        EXPECT_TRUE(sameAsPillow(referenceRgb(d.blocks[i]), *d.pillow[i], d.bits[i].data()));
+        ++compared;
+    }
+    EXPECT_GE(compared, 20u);
+}
+
+// The pixels as loaded, decoded by the test's own reference reader, against Pillow.
+TEST(BmpSuite, UncompressedPixelsMatchPillow) {
+    NEED_SUITE();
+    if (!pillowAvailable()) GTEST_SKIP() << "Debian python3 with python3-pil is not installed";
+    TestHost t;
+    comparePictures(decodeBoth(t, suite, comparable(suite, false), [&](std::int32_t h) { return t.block(h); }), "as loaded");
+}
+
+// Every loadable file, RLE ones included, through the library's own conversion to 24 bits.
+TEST(BmpSuite, ConvertedTo24BitsMatchPillow) {
+    NEED_SUITE();
+    if (!pillowAvailable()) GTEST_SKIP() << "Debian python3 with python3-pil is not installed";
+    TestHost t;
+    if (!t.find("ts_DIBto24Bit")) GTEST_SKIP() << "the conversion to 24 bits is not built";
+    std::vector<std::string> keys = comparable(suite, false), rle = comparable(suite, true);
+    keys.insert(keys.end(), rle.begin(), rle.end());
+    auto convert = [&](std::int32_t h) {
+        EXPECT_EQ(t.call("ts_DIBto24Bit", {integer(h)}), 0);
+        return t.block(h);
+    };
+    comparePictures(decodeBoth(t, suite, keys, convert), "converted to 24 bits");
+}
+
+// RLE files load with their stream as the file holds it.
+TEST(BmpSuite, RleStreamsAreTheFileBytes) {
+    NEED_SUITE();
+    TestHost t;
+    for (const std::string &key : comparable(suite, true)) {
+        SCOPED_TRACE(key);
+        Bytes file = readFile(suite + "/" + key);
+        Loaded l = load(t, suite + "/" + key);
+        ASSERT_EQ(l.ret, 0);
+        TestHost::Block b = t.block(l.handle);
+        std::uint32_t offset = get32(&file[10]);
+        ASSERT_EQ(b.imageBytes, file.size() - offset);
+        EXPECT_TRUE(std::equal(b.pixels(), b.pixels() + b.imageBytes, file.begin() + offset));
+        t.deleteImage(l.handle);
+    }
+}
+
+} // namespace
