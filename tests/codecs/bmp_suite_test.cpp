@@ -109,6 +109,7 @@ const std::map<std::string, std::int32_t> Outcomes = {
 TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
     NEED_SUITE();
     TestHost t;
+    t.deleteImage(t.createImage({1, 1, 24})); // the handle table's own block lives on from here
     std::size_t seen = 0;
     for (const char *group : {"g", "q", "b", "x"}) {
         for (const std::string &name : filesIn(suite + "/" + group)) {
