@@ -134,9 +134,12 @@ TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
     EXPECT_EQ(seen, 27 + Outcomes.size());
 }
 
-// Files Pillow refuses (bit-field layouts it does not know, header sizes it does not read) that
-// draw the same picture as another file of the suite; they are compared with that one.
+// Files Pillow refuses (bit-field layouts it does not know, header sizes it does not read) or
+// misreads, that draw the same picture as another file of the suite; they are compared with
+// Pillow's decode of that one. Pillow 9.4 drops the last pixel of every odd-length RLE4
+// absolute block, so its pal4rle differs from the uncompressed pal4 in 5051 of 8128 pixels.
 const std::map<std::string, std::string> SamePictureAs = {
+    {"g/pal4rle.bmp", "g/pal4.bmp"},
     {"g/rgb32bf.bmp", "g/rgb24.bmp"},
     {"q/rgb32h52.bmp", "g/rgb24.bmp"},
     {"q/pal8os2v2-16.bmp", "g/pal8.bmp"},
