@@ -33,6 +33,8 @@ HDC newDc(TesselDc::Type type, HWND window)
 
 void freeDc(HDC dc)
 {
+    if (dc->type == TesselDc::Type::Window && windowDrawn && windowIsLive(dc->window))
+        windowDrawn(dc->window);
     if (dc->bitmap && !dc->bitmap->head.stock)
         dc->bitmap->selectedInto = nullptr;
     objectRelease(dc->bitmap);

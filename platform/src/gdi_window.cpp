@@ -37,6 +37,8 @@ bool clientSurface(Surface &s, int32_t width, int32_t height)
 
 }  // namespace
 
+void (*windowDrawn)(HWND window) = nullptr;
+
 HWND windowCreate(HWND parent, int32_t width, int32_t height)
 {
     auto *window = new (std::nothrow) TesselWindow{};

@@ -48,6 +48,11 @@ PLATFORM_INTERNAL void windowDestroy(HWND window);
 /* True while the record is alive. */
 PLATFORM_INTERNAL bool windowIsLive(HWND window);
 
+/* Called when a window DC is released (ReleaseDC, or DeleteDC on it): what
+ * was drawn through it is complete and the window should be shown again.
+ * Null until the USER part sets it to its own "present this window" call. */
+PLATFORM_INTERNAL extern void (*windowDrawn)(HWND window);
+
 /* Size of the desktop the screen DC and GetDeviceCaps report (1024 x 768
  * until the USER part knows the real display). */
 PLATFORM_INTERNAL void screenSetSize(int32_t width, int32_t height);

@@ -63,3 +63,26 @@ TEST(GdiDc, WindowDcDrawsIntoClientSurface)
 }
 
 }  // namespace
+
+namespace {
+
+int drawnCount = 0;
+HWND drawnWindow = nullptr;
+
+TEST(GdiDc, ReleasingAWindowDcReportsTheDrawing)
+{
+    HWND window = tessel::platform::windowCreate(nullptr, 2, 2);
+    tessel::platform::windowDrawn = [](HWND w) { ++drawnCount, drawnWindow = w; };
+    HDC dc = GetDC(window);
+    EXPECT_EQ(drawnCount, 0);
+    ReleaseDC(window, dc);
+    EXPECT_EQ(drawnCount, 1);
+    EXPECT_EQ(drawnWindow, window);
+    HDC memory = CreateCompatibleDC(nullptr);
+    DeleteDC(memory);
+    EXPECT_EQ(drawnCount, 1) << "memory DCs draw into no window";
+    tessel::platform::windowDrawn = nullptr;
+    tessel::platform::windowDestroy(window);
+}
+
+}  // namespace
