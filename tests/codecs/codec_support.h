@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,39 @@ inline std::int32_t load(TestHost &t, const char *exportName, const std::string 
     std::int32_t r = t.call(exportName, {testhost::string(file), testhost::variable(result)});
     if (ret) *ret = r;
     return TestHost::intAt(result, 0);
+}
+
+} // namespace codectest
+
+namespace codectest {
+
+// What Pillow saw in a file (tests/interop/pillow_dump.py): compact JSON values by key, and
+// the pixels. ok is false when Pillow could not open the file.
+struct PillowView {
+    bool ok = false;
+    std::map<std::string, std::string> fields;
+    std::string pixels;
+    std::string at(const std::string &key) const {
+        auto it = fields.find(key);
+        return it == fields.end() ? "" : it->second;
+    }
+};
+
+inline PillowView pillowView(const std::string &file) {
+    PillowView v;
+    std::string dir = fs::path(file).parent_path().string();
+    if (!runReference("pillow_dump.py", dir, {file})) return v;
+    std::string dump = slurp(file + ".dump");
+    std::size_t end = dump.find("\n--\n");
+    if (dump.rfind("ERROR", 0) == 0 || end == std::string::npos) return v;
+    std::istringstream lines(dump.substr(0, end));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos) v.fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    v.pixels = dump.substr(end + 4);
+    v.ok = true;
+    return v;
 }
 
 } // namespace codectest
