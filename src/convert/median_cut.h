@@ -1,0 +1,50 @@
+// The median cut over a 15-bit colour histogram: its records and steps, shared by the 8-bit
+// reduction and its tests.
+#pragma once
+
+#include <cstdint>
+
+#include "dib/dib.h"
+
+namespace tessel {
+
+constexpr std::uint32_t Colors15 = 32768;
+constexpr int PaletteSize = 256;
+
+// One 15-bit colour value and how many pixels have it. Sorting moves a cell with its colour.
+struct ColorCell {
+    std::uint8_t blue, green, red;
+    std::uint32_t count;
+};
+
+// A run of consecutive cells of the sorted cell array; box k becomes palette entry k.
+struct ColorBox {
+    std::uint32_t start, pixels, cells;
+};
+
+// paletteCode: per 15-bit key, 0xFFFF when nothing is known yet, k (0..255) when the key is
+// that of palette entry k, NearestCode | k when entry k was found as the nearest colour.
+constexpr std::uint16_t CodeUnknown = 0xFFFF;
+constexpr std::uint16_t NearestCode = 0xF00;
+constexpr std::uint16_t CodeKnownBelow = 0x1000;
+
+// W(c): a 5-bit level widened to 8 bits, the nearest integer to 255c/31.
+std::uint8_t widen5(unsigned level);
+// Q(c): an 8-bit channel narrowed to 5 bits, the nearest integer to 31c/255.
+std::uint8_t narrow5(unsigned channel);
+// The 15-bit key of a colour: Q(red) << 10 | Q(green) << 5 | Q(blue).
+std::uint16_t colorKey(unsigned blue, unsigned green, unsigned red);
+
+// Fills the 32768 cells with their colours and zero counts.
+void initCells(ColorCell *cells);
+// Sorts the cells by count, largest first (ties: by colour value, smallest first), so the
+// colourCount colours present come first.
+void sortCellsByCount(ColorCell *cells);
+// Splits the first box of colourCount cells and pixels pixels until there are 256 boxes or no
+// box has two cells; paletteOption bits 0-7 == 1 weigh the extents. Returns the box count.
+int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, std::int32_t paletteOption,
+             ColorBox *boxes);
+// The palette colour of a box by paletteOption bits 8-15.
+RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, std::int32_t paletteOption);
+
+} // namespace tessel

@@ -1,0 +1,109 @@
+#include "convert/to16bit.h"
+
+#include <cstring>
+
+#include "convert/color_rows.h"
+#include "convert/layout16.h"
+#include "dib/pixel.h"
+#include "dib/rle.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+
+bool inLayout16(const DibHandle *dib, const BitMasks *masks) {
+    const BitmapInfoHeader &h = dibHeader(dib);
+    if (h.biBitCount != 16) return false;
+    if (!masks) return h.biCompression == BiRgb;
+    const std::uint32_t *stored = dibMasks(dib);
+    return stored && BitMasks{stored[0], stored[1], stored[2]} == *masks;
+}
+
+Header16 header16(const DibHandle *source, const BitMasks *masks) {
+    Header16 h{dibHeader(source), masks ? *masks : BitMasks{}};
+    h.info.biBitCount = 16;
+    h.info.biCompression = masks ? BiBitfields : BiRgb;
+    h.info.biClrUsed = 0;
+    return h;
+}
+
+void makeFieldQuantiser(const BitMasks &masks, FieldQuantiser *out) {
+    const std::uint32_t mask[3] = {masks.blue, masks.green, masks.red};
+    const unsigned shift[3] = {0, maskWidth(masks.blue), maskWidth(masks.blue | masks.green)};
+    for (int c = 0; c < 3; ++c) {
+        const std::uint32_t max = shift[c] < 32 ? mask[c] >> shift[c] : 0;
+        const ChannelWidener widen = makeWidener(mask[c], shift[c]);
+        for (int v = 0; v < 256; ++v) {
+            std::uint32_t field = 0;
+            if (max != 0) {
+                const auto q = std::uint32_t(double(v) * double(max) * (1.0 / 255.0) + 0.5);
+                field = (q << shift[c]) & mask[c];
+            }
+            out->field[c][v] = std::uint16_t(field);
+            out->level[c][v] = widen(field);
+        }
+    }
+}
+
+namespace {
+
+// Only a red mask from 1 to 0xFFFF is taken as asked; anything else stores the 5-5-5 masks.
+BitMasks checkedMasks(const BitMasks &asked) {
+    return asked.red != 0 && asked.red < 0x10000 ? asked : Masks555;
+}
+
+void quantiseRows(const DibHandle *source, DibHandle *target, const BitMasks &masks, std::uint8_t *bgr) {
+    ColorReader reader;
+    prepareColorReader(source, &reader);
+    FieldQuantiser quantiser;
+    makeFieldQuantiser(masks, &quantiser);
+    const BitmapInfoHeader &h = dibHeader(source);
+    const std::uint32_t stride = dibStride(target);
+    for (std::int32_t y = 0; y < h.biHeight; ++y) {
+        readColorRow(reader, dibRow(source, y), h.biWidth, bgr);
+        std::uint8_t *row = target->bits + std::size_t(stride) * std::size_t(y);
+        for (std::int32_t x = 0; x < h.biWidth; ++x) {
+            const std::uint8_t *c = bgr + 3 * std::size_t(x);
+            storePixel16(row, x, quantiser.pixel(c[0], c[1], c[2]));
+        }
+        std::memset(row + 2 * std::size_t(h.biWidth), 0, stride - 2 * std::size_t(h.biWidth));
+    }
+}
+
+} // namespace
+
+bool convertTo16Bit(DibHandle *dib, const BitMasks *masks) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return false;
+    }
+    if (inLayout16(dib, masks)) return true;
+    PlainDib plain;
+    if (!plainPixels(dib, &plain)) return false;
+    ColorReader probe;
+    if (!prepareColorReader(plain.dib, &probe)) {
+        setError(ErrBadBitCount);
+        return false;
+    }
+    const BitMasks used = masks ? checkedMasks(*masks) : Masks555;
+    const Header16 header = header16(plain.dib, masks ? &used : nullptr);
+    std::uint32_t imageBytes = 0;
+    if (!dibImageBytes(header.info.biWidth, header.info.biHeight, 16, &imageBytes)) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    DibPtr target = allocDib(masks ? 52 : 40, imageBytes);
+    Buffer bgr = target ? allocBuffer(std::size_t(header.info.biWidth) * 3) : nullptr;
+    if (!bgr) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    BitmapInfoHeader &info = dibHeader(target.get());
+    std::memcpy(target->block, &header, target->headerBytes);
+    info.biSizeImage = imageBytes;
+    quantiseRows(plain.dib, target.get(), used, bgr.get());
+    plain = PlainDib{};
+    adoptDib(dib, std::move(target));
+    return true;
+}
+
+} // namespace tessel

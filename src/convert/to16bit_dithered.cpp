@@ -1,0 +1,102 @@
+#include <cstring>
+
+#include "convert/color_rows.h"
+#include "convert/dither.h"
+#include "convert/layout16.h"
+#include "convert/to16bit.h"
+#include "convert/to24bit.h"
+#include "convert/to8bit.h"
+#include "dib/rle.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+namespace {
+
+// The 16-bit format step: start colours from an 8-bit (colour table) or 24-bit source; an
+// adjusted colour becomes the pixel of its quantised fields, and q is what those fields widen to.
+struct Step16 {
+    const DibHandle *source;
+    DibHandle *target;
+    bool indexed;
+    RgbQuad palette[256];
+    FieldQuantiser quantiser;
+    const std::uint8_t *in = nullptr;
+    std::uint8_t *out = nullptr;
+
+    void row(std::int32_t y) {
+        in = dibRow(source, y);
+        out = dibRow(target, y);
+    }
+    Bgr start(std::int32_t x) const {
+        if (indexed) {
+            const RgbQuad &c = palette[in[x]];
+            return Bgr{c.blue, c.green, c.red};
+        }
+        const std::uint8_t *p = in + 3 * std::size_t(x);
+        return Bgr{p[0], p[1], p[2]};
+    }
+    Bgr quantise(std::int32_t x, const Bgr &u, bool write) {
+        if (write) storePixel16(out, x, quantiser.pixel(u.b, u.g, u.r));
+        return Bgr{quantiser.level[0][u.b], quantiser.level[1][u.g], quantiser.level[2][u.r]};
+    }
+};
+
+// The destination: the source's header made 16-bit, with no rows (all pixels zero).
+DibPtr blankTarget(const DibHandle *dib, const BitMasks *masks) {
+    Buffer header = allocBuffer(sizeof(Header16));
+    if (!header) {
+        setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    Header16 h = header16(dib, masks);
+    h.info.biSizeImage = 0;
+    std::memcpy(header.get(), &h, sizeof h);
+    return createDib(header.get(), nullptr, sizeof h);
+}
+
+// An 8- or 24-bit plain source: deeper images through a 24-bit copy, 1- and 4-bit images
+// through an 8-bit copy with the same colour table.
+bool diffusionSource(const DibHandle *dib, PlainDib *out) {
+    const unsigned bits = dibHeader(dib).biBitCount;
+    if (bits == 8 || bits == 24) return plainPixels(dib, out);
+    DibPtr copy = copyDib(dib);
+    if (!copy) return false;
+    if (bits > 8 ? !convertTo24Bit(copy.get()) : !convertTo8Bit(copy.get(), 0, 0)) return false;
+    out->owned = std::move(copy);
+    out->dib = out->owned.get();
+    return true;
+}
+
+} // namespace
+
+bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return false;
+    }
+    if (inLayout16(dib, masks)) return true;
+    const DitherChoice choice = decodeDitherOption(ditherOption);
+    if (choice.kernel == 0) return convertTo16Bit(dib, masks);
+    DibPtr target = blankTarget(dib, masks);
+    if (!target) return false;
+    PlainDib source;
+    if (!diffusionSource(dib, &source)) return false;
+    const BitmapInfoHeader &h = dibHeader(source.dib);
+    const unsigned bits = h.biBitCount;
+    if (bits != 8 && bits != 24) {
+        setError(ErrBadBitCount);
+        return false;
+    }
+    Diffusion diffusion;
+    if (!prepareDiffusion(choice, h.biWidth, h.biHeight, &diffusion)) return false;
+    Step16 step{source.dib, target.get(), bits == 8, {}, {}};
+    if (step.indexed) loadPalette(source.dib, step.palette);
+    makeFieldQuantiser(masks ? *masks : Masks555, &step.quantiser);
+    diffuse(diffusion, step);
+    source = PlainDib{};
+    adoptDib(dib, std::move(target));
+    dibHeader(dib).biSizeImage = dib->imageBytes;
+    return true;
+}
+
+} // namespace tessel
