@@ -51,9 +51,8 @@ BitMasks checkedMasks(const BitMasks &asked) {
     return asked.red != 0 && asked.red < 0x10000 ? asked : Masks555;
 }
 
-void quantiseRows(const DibHandle *source, DibHandle *target, const BitMasks &masks, std::uint8_t *bgr) {
-    ColorReader reader;
-    prepareColorReader(source, &reader);
+void quantiseRows(const ColorReader &reader, const DibHandle *source, DibHandle *target, const BitMasks &masks,
+                  std::uint8_t *bgr) {
     FieldQuantiser quantiser;
     makeFieldQuantiser(masks, &quantiser);
     const BitmapInfoHeader &h = dibHeader(source);
@@ -79,8 +78,8 @@ bool convertTo16Bit(DibHandle *dib, const BitMasks *masks) {
     if (inLayout16(dib, masks)) return true;
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return false;
-    ColorReader probe;
-    if (!prepareColorReader(plain.dib, &probe)) {
+    ColorReader reader;
+    if (!prepareColorReader(plain.dib, &reader)) {
         setError(ErrBadBitCount);
         return false;
     }
@@ -100,7 +99,7 @@ bool convertTo16Bit(DibHandle *dib, const BitMasks *masks) {
     BitmapInfoHeader &info = dibHeader(target.get());
     std::memcpy(target->block, &header, target->headerBytes);
     info.biSizeImage = imageBytes;
-    quantiseRows(plain.dib, target.get(), used, bgr.get());
+    quantiseRows(reader, plain.dib, target.get(), used, bgr.get());
     plain = PlainDib{};
     adoptDib(dib, std::move(target));
     return true;
