@@ -9,11 +9,7 @@ namespace tessel {
 
 void loadPalette(const DibHandle *dib, RgbQuad out[256]) {
     std::memset(out, 0, 256 * sizeof(RgbQuad));
-    const std::uint32_t tableStart = 40 + (dibMasks(dib) ? 12 : 0);
-    if (dib->headerBytes <= tableStart) return;
-    const std::uint32_t held = (dib->headerBytes - tableStart) / 4;
-    const std::uint32_t entries = std::min({paletteEntries(dibHeader(dib)), held, 256u});
-    std::memcpy(out, dibPalette(dib), entries * sizeof(RgbQuad));
+    std::memcpy(out, dibPalette(dib), std::min(colourTableEntries(dib), 256u) * sizeof(RgbQuad));
 }
 
 ChannelWidener makeWidener(std::uint32_t mask, unsigned shift) {
