@@ -47,4 +47,18 @@ GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
 // says. On failure the error word is set, null is returned and info is untouched.
 DibPtr readGif(const char *fileName, GifInfo *info);
 
+// Writes one image as a GIF file: "GIF89a" with a graphic control extension when info asks
+// for a transparent colour, else "GIF87a"; a global colour table, no local one. The image is
+// copied and reduced to 8 bits first; the caller's image never changes. False with the error
+// word set on failure (a file already created stays, partly written).
+bool writeGif(const char *fileName, const DibHandle *dib, const GifInfo &info);
+
+// Writes a looping animation: frameCount images of the script's handle array (arrayElements
+// integers), each with its own colour table and the same delay in hundredths of a second,
+// placed at 0, 0 on a screen as wide and as high as the largest frame. The frame count must
+// lie between 1 and the array's element count; every handle is checked before the file is
+// created.
+bool writeGifAnimation(const char *fileName, const std::int32_t *handles, std::int32_t frameCount,
+                       std::int32_t arrayElements, std::uint16_t delay);
+
 } // namespace tessel

@@ -5,6 +5,7 @@
 // as right after a clear) ends decoding; output beyond width x height is dropped and ends
 // decoding; a minimum code size outside 2..11 decodes nothing. In every case the rest of the
 // sub-blocks is still read up to the terminator, and the pixels not produced are index 0.
+// Memory follows the output actually decoded, not the size the image claims.
 #include <cstring>
 
 #include "codecs/gif_lzw.h"
@@ -42,19 +43,40 @@ inline void copyString(std::uint8_t *buffer, std::size_t from, std::size_t to, s
     } while (d < e);
 }
 
+// The index buffer grows with the output, so that a short stream that claims a huge image costs
+// only what it decodes; it never grows past width x height.
+constexpr std::size_t FirstCapacity = std::size_t(1) << 16;
+
 struct Decoder {
+    Buffer buffer;
     std::uint8_t *out = nullptr;
-    std::size_t total = 0, pos = 0;
+    std::size_t total = 0, capacity = 0, pos = 0;
     LzwEntry *table = nullptr;
-    std::int32_t capacity = 0, tableCount = 0, threshold = 0;
+    std::int32_t tableCapacity = 0, tableCount = 0, threshold = 0;
     unsigned clear = 0, end = 0, firstFree = 0;
     unsigned minCodeSize = 0, codeSize = 0;
     std::size_t prevStart = 0;
     std::int32_t prevLength = 0;
     std::uint32_t acc = 0;
     unsigned accBits = 0;
-    bool done = false;
+    bool done = false, failed = false;
 
+    // Room for the index buffer up to position need (at most total); false with ErrOutOfMemory.
+    bool reserve(std::size_t need) {
+        if (need <= capacity) return true;
+        std::size_t grown = std::min(std::max(need, capacity * 2), total);
+        Buffer bigger = allocBuffer(grown + CopySlack);
+        if (!bigger) {
+            setError(ErrOutOfMemory);
+            failed = true;
+            return false;
+        }
+        if (pos) std::memcpy(bigger.get(), out, pos);
+        buffer = std::move(bigger);
+        out = buffer.get();
+        capacity = grown;
+        return true;
+    }
     void reset() {
         tableCount = 0;
         codeSize = minCodeSize + 1;
@@ -62,18 +84,16 @@ struct Decoder {
         prevLength = 0;
     }
     void addPrevious() {
-        if (prevLength >= 1 && tableCount < capacity)
+        if (prevLength >= 1 && tableCount < tableCapacity)
             table[tableCount++] = {std::uint32_t(prevStart), prevLength + 1};
     }
     // Appends n bytes copied from earlier output; false (after writing what fits) when the
-    // image is full.
+    // image is full or the buffer cannot grow.
     bool emit(std::size_t from, std::size_t n) {
-        std::size_t room = total - pos;
-        if (n <= room) {
-            copyString(out, from, pos, n);
-            return true;
-        }
-        if (room) copyString(out, from, pos, room);
+        std::size_t fits = std::min(n, total - pos);
+        if (!reserve(pos + fits)) return false;
+        if (fits) copyString(out, from, pos, fits);
+        if (fits == n) return true;
         pos = total;
         return false;
     }
@@ -90,7 +110,7 @@ bool Decoder::take(unsigned code) {
     std::size_t start = pos;
     std::int32_t length;
     if (code < clear) {
-        if (pos >= total) return false;
+        if (pos >= total || !reserve(pos + 1)) return false;
         out[pos] = std::uint8_t(code);
         length = 1;
         addPrevious();
@@ -101,11 +121,12 @@ bool Decoder::take(unsigned code) {
     } else if (k == tableCount && prevLength >= 1) {
         // The string being defined: the previous string followed by its own first index.
         length = prevLength + 1;
-        if (!emit(prevStart, std::size_t(prevLength))) return false;
-        if (pos + std::size_t(prevLength) >= total) {
-            pos = total;
+        if (pos + std::size_t(length) > total) {
+            if (emit(prevStart, total - pos)) pos = total;
             return false;
         }
+        if (!reserve(pos + std::size_t(length))) return false;
+        copyString(out, prevStart, pos, std::size_t(prevLength));
         out[pos + std::size_t(prevLength)] = out[prevStart];
         table[tableCount++] = {std::uint32_t(prevStart), length};
     } else {
@@ -151,15 +172,27 @@ bool readSubBlocks(std::FILE *file, Decoder &d) {
             return false;
         }
         if (!d.done) d.done = !d.feed(block, std::size_t(length));
+        if (d.failed) return false;
     }
 }
 
+// Sets the pixels of a DIB row to index 0, keeping the padding bits.
+void clearRow(std::uint8_t *row, unsigned depth, std::int32_t width) {
+    std::size_t bits = std::size_t(depth) * std::size_t(width);
+    std::memset(row, 0, bits / 8);
+    if (bits % 8) row[bits / 8] &= std::uint8_t(0xFF >> (bits % 8));
+}
+
+// Moves the decoded rows into the DIB; rows the stream never reached become index 0.
 void placeRows(std::uint8_t *bits, std::int32_t width, std::int32_t height, unsigned depth, bool interlaced,
-               const std::uint8_t *index) {
+               const std::uint8_t *index, std::int32_t decodedRows) {
     std::uint32_t stride = dibStride(width, depth);
     std::int32_t indexRow = 0;
     forEachStreamRow(height, interlaced, [&](std::int32_t imageRow) {
-        packIndexRow(height - 1 - imageRow, bits, depth, width, stride, indexRow++, index);
+        std::int32_t dibRow = height - 1 - imageRow;
+        if (indexRow < decodedRows) packIndexRow(dibRow, bits, depth, width, stride, indexRow, index);
+        else clearRow(bits + std::size_t(dibRow) * stride, depth, width);
+        ++indexRow;
     });
 }
 
@@ -179,20 +212,15 @@ bool gifLzwDecode(std::uint8_t *bits, std::int32_t width, std::int32_t height, u
         setError(ErrOutOfMemory);
         return false;
     }
-    Buffer index = allocBuffer(d.total + CopySlack);
-    if (!index) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
-    d.out = index.get();
+    if (!d.reserve(std::max<std::size_t>(1, std::min(d.total, FirstCapacity)))) return false;
     Array<LzwEntry> table;
     if (minCodeSize >= 2 && minCodeSize <= GifMaxCodeBits - 1) {
         d.minCodeSize = unsigned(minCodeSize);
         d.clear = 1u << d.minCodeSize;
         d.end = d.clear + 1;
         d.firstFree = d.clear + 2;
-        d.capacity = GifMaxCodes - std::int32_t(d.firstFree);
-        table = allocArray<LzwEntry>(std::size_t(d.capacity), false);
+        d.tableCapacity = GifMaxCodes - std::int32_t(d.firstFree);
+        table = allocArray<LzwEntry>(std::size_t(d.tableCapacity), false);
         if (!table) {
             setError(ErrOutOfMemory);
             return false;
@@ -203,8 +231,11 @@ bool gifLzwDecode(std::uint8_t *bits, std::int32_t width, std::int32_t height, u
         d.done = true;
     }
     if (!readSubBlocks(file, d)) return false;
-    std::memset(d.out + d.pos, 0, d.total - d.pos);
-    placeRows(bits, width, height, dibDepth, interlaced, d.out);
+    // The row the stream ended in is completed with index 0.
+    std::size_t rowEnd = width ? (d.pos + std::size_t(width) - 1) / std::size_t(width) * std::size_t(width) : 0;
+    if (!d.reserve(rowEnd)) return false;
+    std::memset(d.out + d.pos, 0, rowEnd - d.pos);
+    placeRows(bits, width, height, dibDepth, interlaced, d.out, width ? std::int32_t(rowEnd / std::size_t(width)) : 0);
     *depth = dibDepth;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "codecs/gif.h"
+#include "codecs/file_owner.h"
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 #include "hostapi/error_state.h"
@@ -191,7 +192,7 @@ DibPtr readGif(const char *fileName, GifInfo *info) {
         setError(ErrOutOfMemory);
         return nullptr;
     }
-    GifFile file(std::fopen(fileName, "rb"));
+    FilePtr file = openFile(fileName, "rb");
     if (!file) {
         setError(ErrFileOpen);
         return nullptr;

@@ -406,6 +406,21 @@ TEST(GifLzwDecode, CodesStraddlingSubBlocksOfAnySizeAreAssembled) {
     }
 }
 
+TEST(GifLzwDecode, LargeImagesAndImagesThatClaimMoreThanTheStreamHolds) {
+    for (bool interlaced : {false, true}) {
+        Picture p = makePicture(Kind::Dithered, 1001, 301, 8);
+        Decoded d = decode(encodeStream(p, 8, interlaced), p.width, p.height, 8, interlaced);
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(d.indices == p.rows) << interlaced;
+    }
+    // Four pixels of a 6000 x 5000 1-bit image: the rest is 0.
+    Decoded d = decode(packCodes({{4, 3}, {1, 3}, {0, 3}, {1, 3}, {1, 4}, {5, 4}}), 6000, 5000, 2, false, 1, 0xFF);
+    ASSERT_TRUE(d.ok);
+    Bytes expect(std::size_t(6000) * 5000, 0);
+    expect[0] = expect[2] = expect[3] = 1;
+    EXPECT_TRUE(d.indices == expect);
+}
+
 TEST(GifLzwDecode, DrainsSubBlocksAfterTheEndCodeAndStopsAfterTheTerminator) {
     Bytes stream = packCodes({{4, 3}, {1, 3}, {5, 3}});
     stream.pop_back();
@@ -538,17 +553,22 @@ TEST(GifLzwCodec, AllocationFailuresAreReportedAndFreed) {
             return ok;
         });
     }
-    walkWorker([&] {
-        Bytes pixels(52 * 20, 0x77);
-        unsigned depth = 8;
-        std::FILE *f = readFile(stream);
-        bool ok = tessel::gifLzwDecode(pixels.data(), 50, 20, &depth, 8, f, false);
-        std::fclose(f);
-        if (!ok) {
-            EXPECT_EQ(pixels, Bytes(pixels.size(), 0x77));
-        }
-        return ok;
-    });
+    Picture large = makePicture(Kind::Gradient, 400, 400, 8); // the index buffer grows twice
+    Bytes largeStream = encodeStream(large, 8);
+    for (const Picture *pic : {&p, &large}) {
+        const Bytes &s = pic == &p ? stream : largeStream;
+        walkWorker([&] {
+            Bytes pixels(std::size_t(pic->width + 3) / 4 * 4 * std::size_t(pic->height), 0x77);
+            unsigned depth = 8;
+            std::FILE *f = readFile(s);
+            bool ok = tessel::gifLzwDecode(pixels.data(), pic->width, pic->height, &depth, 8, f, false);
+            std::fclose(f);
+            if (!ok) {
+                EXPECT_EQ(pixels, Bytes(pixels.size(), 0x77));
+            }
+            return ok;
+        });
+    }
 }
 
 // ---- independent decoders ------------------------------------------------------------------

@@ -129,11 +129,12 @@ struct GiflibImage {
     std::int32_t width = 0, height = 0, left = 0, top = 0;
     Bytes indices;
     std::vector<std::uint32_t> colours; // 0x00RRGGBB
-    int transparent = -1;
+    int transparent = -1, delay = -1;
     bool interlaced = false;
+    int frames = 0;
 };
 
-inline GiflibImage giflibDecode(const Bytes &file) {
+inline GiflibImage giflibDecode(const Bytes &file, int frame = 0) {
     struct Source {
         const Bytes *b;
         std::size_t pos;
@@ -149,8 +150,9 @@ inline GiflibImage giflibDecode(const Bytes &file) {
     GiflibImage r;
     GifFileType *g = DGifOpen(&src, read, &err);
     if (!g) return r;
-    if (DGifSlurp(g) == GIF_OK && g->ImageCount > 0) {
-        const SavedImage &im = g->SavedImages[0];
+    if (DGifSlurp(g) == GIF_OK && g->ImageCount > frame) {
+        const SavedImage &im = g->SavedImages[frame];
+        r.frames = g->ImageCount;
         r.ok = true;
         r.width = im.ImageDesc.Width;
         r.height = im.ImageDesc.Height;
@@ -163,7 +165,10 @@ inline GiflibImage giflibDecode(const Bytes &file) {
             r.colours.push_back(std::uint32_t(map->Colors[i].Red) << 16 | std::uint32_t(map->Colors[i].Green) << 8 |
                                 map->Colors[i].Blue);
         GraphicsControlBlock gcb;
-        if (DGifSavedExtensionToGCB(g, 0, &gcb) == GIF_OK) r.transparent = gcb.TransparentColor;
+        if (DGifSavedExtensionToGCB(g, frame, &gcb) == GIF_OK) {
+            r.transparent = gcb.TransparentColor;
+            r.delay = gcb.DelayTime;
+        }
     }
     DGifCloseFile(g, &err);
     return r;

@@ -1,0 +1,39 @@
+// The GIF reader on arbitrary files. The last byte also chooses the requests: bit 0 passes an
+// information record, bits 1-3 ask for the background index, the transparent index and a
+// minimum colour-bit count (bits 4-7).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "codecs/gif.h"
+
+namespace {
+
+int memoryFile() {
+    static int fd = memfd_create("gif_read_fuzz", 0);
+    return fd;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    int fd = memoryFile();
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    std::uint8_t options = size ? data[size - 1] : 0;
+    tessel::GifInfo info;
+    info.flags = (options & 2 ? tessel::GifBackgroundIndex : 0u) | (options & 4 ? tessel::GifTransparentIndex : 0u) |
+                 (options & 8 ? tessel::GifMinColourBits : 0u);
+    info.minColourBits = options >> 4;
+    tessel::DibPtr dib = tessel::readGif(path, options & 1 ? &info : nullptr);
+    if (dib) {
+        // Touch every pixel byte so that a block shorter than its header says would be caught.
+        volatile std::uint8_t sum = 0;
+        for (std::uint32_t i = 0; i < dib->imageBytes; ++i) sum = std::uint8_t(sum + dib->bits[i]);
+    }
+    return 0;
+}
