@@ -1,11 +1,13 @@
 // Conversion of any image to uncompressed 24-bit blue-green-red, in place.
 //
 // Kernels work one row at a time and are chosen once by bit depth. Paletted pixels go
-// through a 256-entry table (indices beyond the colour table read as black); bit-field
-// channels of up to 8 bits go through a table of their widened values, wider ones are widened
-// per pixel. A channel with a zero mask, or a shift of 32 or more, reads as 0.
+// through a 256-entry table (indices beyond the colour table read as black); 16-bit pixels
+// through a table of all 65536 values; 32-bit channels of up to 8 bits through a table of their
+// widened values, wider ones are widened per pixel. A channel with a zero mask, or a shift of
+// 32 or more, reads as 0.
 #include "convert/to24bit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dib/pixel.h"
@@ -40,6 +42,7 @@ Channel makeChannel(std::uint32_t mask, unsigned shift) {
 struct Source {
     std::uint32_t colours[256]; // blue | green << 8 | red << 16
     Channel red, green, blue;
+    Array<std::uint32_t> wide; // 16 bits: every pixel value's colour
 };
 
 inline void put3(std::uint8_t *dst, std::uint32_t bgr) {
@@ -48,40 +51,48 @@ inline void put3(std::uint8_t *dst, std::uint32_t bgr) {
     dst[2] = std::uint8_t(bgr >> 16);
 }
 
+// Writes a row of colours: four bytes at a time (the fourth is overwritten by the next pixel,
+// or by the next row or the padding, which come later), three for the last pixel.
+template <typename Colour> inline void emitRow(std::uint8_t *dst, std::int32_t width, Colour colour) {
+    std::int32_t x = 0;
+    for (; x + 1 < width; ++x, dst += 3) {
+        const std::uint32_t bgr = colour(x);
+        std::memcpy(dst, &bgr, 4);
+    }
+    put3(dst, colour(x));
+}
+
 void row1(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, dst += 3) put3(dst, s.colours[(src[x >> 3] >> (7 - (x & 7))) & 1]);
+    emitRow(dst, width, [&](std::int32_t x) { return s.colours[(src[x >> 3] >> (7 - (x & 7))) & 1]; });
 }
 
 void row4(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, dst += 3) put3(dst, s.colours[x & 1 ? src[x >> 1] & 0x0F : src[x >> 1] >> 4]);
+    emitRow(dst, width, [&](std::int32_t x) { return s.colours[x & 1 ? src[x >> 1] & 0x0F : src[x >> 1] >> 4]; });
 }
 
 void row8(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, dst += 3) put3(dst, s.colours[src[x]]);
+    emitRow(dst, width, [&](std::int32_t x) { return s.colours[src[x]]; });
 }
 
 void row16(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
-        const std::uint32_t p = std::uint32_t(src[0] | src[1] << 8);
-        dst[0] = s.blue(p);
-        dst[1] = s.green(p);
-        dst[2] = s.red(p);
-    }
+    emitRow(dst, width, [&](std::int32_t x) { return s.wide[src[2 * x] | src[2 * x + 1] << 8]; });
 }
 
 void row32(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
+    emitRow(dst, width, [&](std::int32_t x) {
         std::uint32_t p;
-        std::memcpy(&p, src, 4);
-        dst[0] = s.blue(p);
-        dst[1] = s.green(p);
-        dst[2] = s.red(p);
-    }
+        std::memcpy(&p, src + 4 * std::size_t(x), 4);
+        return std::uint32_t(s.blue(p) | s.green(p) << 8 | s.red(p) << 16);
+    });
 }
 
 // 8-8-8 in the low three bytes: the widening is the identity, so the bytes are copied.
 void row32Plain(const Source &, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, src += 4, dst += 3) std::memcpy(dst, src, 3);
+    emitRow(dst, width, [&](std::int32_t x) {
+        std::uint32_t p;
+        std::memcpy(&p, src + 4 * std::size_t(x), 4);
+        return p;
+    });
 }
 
 using RowKernel = void (*)(const Source &, const std::uint8_t *, std::uint8_t *, std::int32_t);
@@ -94,6 +105,18 @@ void loadColours(const DibHandle *dib, Source &s) {
         s.colours[i] = std::uint32_t(table[i].blue | table[i].green << 8 | table[i].red << 16);
 }
 
+// The colour of every 16-bit value, so that a pixel is one lookup.
+bool loadWide(Source &s) {
+    s.wide = allocArray<std::uint32_t>(65536, false);
+    if (!s.wide) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    for (std::uint32_t p = 0; p < 65536; ++p) s.wide[p] = std::uint32_t(s.blue(p) | s.green(p) << 8 | s.red(p) << 16);
+    return true;
+}
+
+// Chooses the row kernel and fills what it reads; null with the error set on failure.
 RowKernel prepare(const DibHandle *dib, Source &s) {
     const unsigned bits = dibHeader(dib).biBitCount;
     if (bits <= 8) {
@@ -106,12 +129,14 @@ RowKernel prepare(const DibHandle *dib, Source &s) {
     s.red = makeChannel(m.red, m.redShift);
     s.green = makeChannel(m.green, m.greenShift);
     s.blue = makeChannel(m.blue, 0);
-    return bits == 16 ? row16 : row32;
+    if (bits == 32) return row32;
+    return loadWide(s) ? row16 : nullptr;
 }
 
-void convertRows(const DibHandle *src, DibHandle *dst) {
+bool convertRows(const DibHandle *src, DibHandle *dst) {
     Source s;
     const RowKernel kernel = prepare(src, s);
+    if (!kernel) return false;
     const BitmapInfoHeader &h = dibHeader(src);
     const std::uint32_t stride = dibStride(dst), used = std::uint32_t(h.biWidth) * 3;
     for (std::int32_t y = 0; y < h.biHeight; ++y) {
@@ -119,6 +144,7 @@ void convertRows(const DibHandle *src, DibHandle *dst) {
         kernel(s, dibRow(src, y), out, h.biWidth);
         std::memset(out + used, 0, stride - used);
     }
+    return true;
 }
 
 bool convertible(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 32; }
@@ -151,7 +177,7 @@ bool convertTo24Bit(DibHandle *dib) {
     oh.biCompression = BiRgb;
     oh.biClrUsed = 0;
     oh.biSizeImage = imageBytes;
-    convertRows(plain.dib, out.get());
+    if (!convertRows(plain.dib, out.get())) return false;
     plain.owned.reset();
     adoptDib(dib, std::move(out));
     return true;

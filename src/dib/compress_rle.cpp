@@ -3,6 +3,7 @@
 // The encoder works on whole bytes: an RLE4 run is a run of equal bytes (pixel pairs) and every
 // pixel count written is bytes x unit, so an odd RLE4 width codes its padding nibble too.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dib/rle.h"
@@ -48,41 +49,63 @@ void putLiteral(Encoder &e, const std::uint8_t *bytes, std::size_t p) {
     }
 }
 
-// One row of n >= 1 bytes, then end of line. Runs of three or more bytes become run pairs;
-// shorter ones gather as pending bytes until a run of three (or the row's end) flushes them.
-void encodeRow(Encoder &e, const std::uint8_t *row, std::size_t n) {
-    const unsigned unit = e.format.unit, longest = e.format.longestRun;
-    std::uint8_t prev = row[0];
-    std::size_t run = 1, pending = 0, literalStart = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::uint8_t cur = row[i];
-        if (cur == prev) {
-            ++run;
-            if (run == 3 && pending > 0) {
-                putLiteral(e, row + literalStart, pending);
-                pending = 0;
-            }
-            if (run > longest) {
-                putPair(e, longest * unit, prev);
-                literalStart = i;
-                run = 1;
-            }
-            continue;
-        }
-        if (run >= 3) {
-            putPair(e, unsigned(run) * unit, prev);
-            literalStart = i;
-            pending = 0;
-        } else {
-            pending += run;
-        }
-        prev = cur;
-        run = 1;
+// Word-at-a-time scans; they read bytes little-endian, as the whole DIB layout does.
+constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+
+inline std::uint64_t load64(const std::uint8_t *p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The first position j >= i where three equal bytes start, or n. Eight positions at a time
+// while whole words fit: a zero byte in (x ^ y) | (y ^ z) marks a triple.
+std::size_t findTriple(const std::uint8_t *row, std::size_t i, std::size_t n) {
+    while (i + 10 <= n) {
+        const std::uint64_t x = load64(row + i), y = load64(row + i + 1), z = load64(row + i + 2);
+        const std::uint64_t v = (x ^ y) | (y ^ z);
+        if ((v - Ones) & ~v & Highs) break;
+        i += 8;
     }
-    if (run >= 3)
-        putPair(e, unsigned(run) * unit, prev);
-    else
-        putLiteral(e, row + literalStart, pending + run);
+    for (; i + 2 < n; ++i)
+        if (row[i] == row[i + 1] && row[i + 1] == row[i + 2]) return i;
+    return n;
+}
+
+// Length of the run of row[j] starting at j.
+std::size_t runLength(const std::uint8_t *row, std::size_t j, std::size_t n) {
+    const std::uint8_t v = row[j];
+    const std::uint64_t pattern = Ones * v;
+    std::size_t k = j + 1;
+    while (k + 8 <= n) {
+        const std::uint64_t diff = load64(row + k) ^ pattern;
+        if (diff) return k + std::size_t(std::countr_zero(diff) / 8) - j;
+        k += 8;
+    }
+    while (k < n && row[k] == v) ++k;
+    return k - j;
+}
+
+// One row of n >= 1 bytes, then end of line. Runs of three or more equal bytes become run
+// pairs (split at the longest run; a remainder of one or two bytes joins the next literal);
+// the bytes between them form literals.
+void encodeRow(Encoder &e, const std::uint8_t *row, std::size_t n) {
+    const std::size_t longest = e.format.longestRun;
+    std::size_t literalStart = 0, i = 0;
+    while ((i = findTriple(row, i, n)) < n) {
+        if (i > literalStart) putLiteral(e, row + literalStart, i - literalStart);
+        std::size_t run = runLength(row, i, n);
+        const std::uint8_t v = row[i];
+        i += run;
+        for (; run > longest; run -= longest) putPair(e, unsigned(longest) * e.format.unit, v);
+        if (run >= 3) {
+            putPair(e, unsigned(run) * e.format.unit, v);
+            literalStart = i;
+        } else {
+            literalStart = i - run;
+        }
+    }
+    if (n > literalStart) putLiteral(e, row + literalStart, n - literalStart);
     putPair(e, 0, 0);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "../dib/images.h"
 #include "../dib/pillow_decode.h"
@@ -203,6 +204,45 @@ TEST(ConvertTo24Bit, AgreesWithPillowOnEveryDepth) {
         }
         t.deleteImage(image);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every good file of the BMP suite, loaded and converted here, against Pillow's decode of the
+// same file. 16-bit channels may differ by one (Pillow truncates where we round).
+TEST(ConvertTo24Bit, BmpSuiteAgreesWithPillow) {
+    std::string suite = testdataDir().empty() ? "" : testdataDir() + "/bmpsuite/g";
+    if (suite.empty() || !std::filesystem::is_directory(suite)) GTEST_SKIP() << "the BMP suite is not here";
+    if (!pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
+    TestHost t;
+    if (!t.find("ts_BMPtoDIB")) GTEST_SKIP() << "no BMP reader in this build";
+    int compared = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(suite)) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        Variable &result = t.intArray(1);
+        ASSERT_EQ(t.call("ts_BMPtoDIB", {string(path), variable(result)}), 0);
+        std::int32_t image = TestHost::intAt(result, 0);
+        const int tolerance = t.block(image).bitCount() == 16 ? 1 : 0;
+        ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
+        PillowImage p = pillowDecode(path, "RGB");
+        TestHost::Block b = t.block(image);
+        ASSERT_EQ(p.width, b.width());
+        ASSERT_EQ(p.height, b.height());
+        for (std::int32_t y = 0; y < b.height(); ++y) {
+            Bytes ours = convertedRow(t, image, b.height() - 1 - y);
+            for (std::int32_t x = 0; x < b.width(); ++x)
+                for (int k = 0; k < 3; ++k) {
+                    int a = ours[std::size_t(3 * x + 2 - k)], c = p.pixels[std::size_t((y * b.width() + x) * 3 + k)];
+                    ASSERT_LE(std::abs(a - c), tolerance) << "pixel " << x << "," << y << " channel " << k;
+                }
+        }
+        t.deleteImage(image);
+        ++compared;
+    }
+    EXPECT_GE(compared, 27);
 }
 
 } // namespace
