@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "../dib/images.h"
 #include "../dib/pillow_decode.h"
@@ -210,35 +212,47 @@ TEST(ConvertTo24Bit, AgreesWithPillowOnEveryDepth) {
 
 namespace {
 
+// The first pixel where our 24-bit rows (bottom first) and Pillow's RGB (top first) differ by
+// more than the tolerance, or "" when none does.
+std::string firstDifference(const TestHost::Block &b, const PillowImage &p, int tolerance) {
+    if (p.width != b.width() || p.height != b.height()) return "size differs (Pillow could not read it?)";
+    const std::int32_t stride = strideOf(b.width(), 24);
+    for (std::int32_t y = 0; y < b.height(); ++y)
+        for (std::int32_t x = 0; x < b.width(); ++x)
+            for (int k = 0; k < 3; ++k) {
+                int ours = b.pixels()[(b.height() - 1 - y) * stride + 3 * x + 2 - k];
+                int theirs = p.pixels[std::size_t((y * b.width() + x) * 3 + k)];
+                if (std::abs(ours - theirs) > tolerance)
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(k) + ": " +
+                           std::to_string(ours) + " vs " + std::to_string(theirs);
+            }
+    return "";
+}
+
 // Every good file of the BMP suite, loaded and converted here, against Pillow's decode of the
-// same file. 16-bit channels may differ by one (Pillow truncates where we round).
+// same file. 16-bit channels may differ by one (the format does not say how 5 bits widen to 8:
+// we round, Pillow truncates). Two files are compared with the suite's plain file of the same
+// picture instead: Pillow rejects rgb32bf.bmp ("unsupported bitfields layout") and misplaces
+// pixels of pal4rle.bmp's absolute runs (its decode differs from pal4.bmp's).
 TEST(ConvertTo24Bit, BmpSuiteAgreesWithPillow) {
     std::string suite = testdataDir().empty() ? "" : testdataDir() + "/bmpsuite/g";
     if (suite.empty() || !std::filesystem::is_directory(suite)) GTEST_SKIP() << "the BMP suite is not here";
     if (!pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
     TestHost t;
     if (!t.find("ts_BMPtoDIB")) GTEST_SKIP() << "no BMP reader in this build";
+    const std::map<std::string, std::string> reference = {{"rgb32bf.bmp", "rgb24.bmp"}, {"pal4rle.bmp", "pal4.bmp"}};
     int compared = 0;
     for (const auto &entry : std::filesystem::directory_iterator(suite)) {
-        const std::string path = entry.path().string();
-        SCOPED_TRACE(path);
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
         Variable &result = t.intArray(1);
-        ASSERT_EQ(t.call("ts_BMPtoDIB", {string(path), variable(result)}), 0);
+        ASSERT_EQ(t.call("ts_BMPtoDIB", {string(entry.path().string()), variable(result)}), 0);
         std::int32_t image = TestHost::intAt(result, 0);
         const int tolerance = t.block(image).bitCount() == 16 ? 1 : 0;
         ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
-        PillowImage p = pillowDecode(path, "RGB");
-        TestHost::Block b = t.block(image);
-        ASSERT_EQ(p.width, b.width());
-        ASSERT_EQ(p.height, b.height());
-        for (std::int32_t y = 0; y < b.height(); ++y) {
-            Bytes ours = convertedRow(t, image, b.height() - 1 - y);
-            for (std::int32_t x = 0; x < b.width(); ++x)
-                for (int k = 0; k < 3; ++k) {
-                    int a = ours[std::size_t(3 * x + 2 - k)], c = p.pixels[std::size_t((y * b.width() + x) * 3 + k)];
-                    ASSERT_LE(std::abs(a - c), tolerance) << "pixel " << x << "," << y << " channel " << k;
-                }
-        }
+        auto ref = reference.find(name);
+        PillowImage p = pillowDecode(suite + "/" + (ref == reference.end() ? name : ref->second), "RGB");
+        EXPECT_EQ(firstDifference(t.block(image), p, tolerance), "");
         t.deleteImage(image);
         ++compared;
     }
