@@ -1,4 +1,5 @@
-// Test pictures for the RLE, conversion and cut benchmarks: 4000 x 3000 by default, photo-like or flat content.
+// Test pictures for the RLE, conversion and cut benchmarks: 4000 x 3000 by default,
+// photo-like or flat content.
 #pragma once
 
 #include <cstdint>
