@@ -18,3 +18,5 @@ TS_EXPORT_FUNCTION(ts_GetImageType) {
     setResultText(call, text);
     return -std::int32_t(type);
 }
+
+TS_EXPORT_FUNCTION(ts_ToDIB) { return loadFileExport(call, loadImage); }

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "alloc_walk.h"
+#include "codec_support.h"
+#include "codecs/detect.h"
+#include "hostapi/error_state.h"
+
+using namespace testhost;
+using namespace codectest;
+
+namespace {
+
+// ts_ToDIB hands each loadable type to its reader: the same image as the format's own export.
+TEST(LoadAny, DispatchesToTheFormatsReader) {
+    std::string root = testdataDir();
+    if (root.empty()) GTEST_SKIP() << "no test suites";
+    const std::pair<const char *, const char *> cases[] = {
+        {"bmpsuite/g/pal8.bmp", "ts_BMPtoDIB"},
+        {"bmpsuite/g/pal8os2.bmp", "ts_BMPtoDIB"},
+        {"libjpeg-turbo/testorig.jpg", "ts_JPGtoDIB"},
+        {"exiftool/Canon.jpg", "ts_JPGtoDIB"},
+        {"pngsuite/basn3p04.png", "ts_PNGtoDIB"},
+        {"mozilla-jpeg/jpg-size-6x6.jpg", "ts_PNGtoDIB"}, // a PNG under a JPEG name
+        {"giflib/pic/treescap.gif", "ts_GIFtoDIB"},
+    };
+    TestHost t;
+    for (const auto &[file, exportName] : cases) {
+        SCOPED_TRACE(file);
+        std::int32_t ret = 0;
+        std::int32_t any = load(t, "ts_ToDIB", root + "/" + file, &ret);
+        ASSERT_EQ(ret, 0) << std::hex << t.lastError();
+        std::int32_t own = load(t, exportName, root + "/" + file);
+        EXPECT_EQ(t.block(any), t.block(own));
+        t.deleteImage(any);
+        t.deleteImage(own);
+    }
+}
+
+TEST(LoadAny, OtherTypesAndFailedDetectionAreUnsupported) {
+    std::string root = testdataDir();
+    std::string dir = scratchDir("load-any");
+    std::ofstream(dir + "/text.txt") << "just text";
+    std::ofstream(dir + "/pic.pic", std::ios::binary) << std::string("PICx\x1A" "y\0\0", 8);
+    std::vector<std::string> files = {dir + "/missing.png", dir + "/text.txt", dir + "/pic.pic", dir};
+    if (!root.empty()) files.insert(files.end(), {root + "/wuffs/hippopotamus.tiff", root + "/exiftool/PCX.pcx"});
+    TestHost t;
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        t.clearError();
+        std::int32_t ret = 0;
+        EXPECT_EQ(load(t, "ts_ToDIB", file, &ret), 0);
+        EXPECT_EQ(ret, -1);
+        EXPECT_EQ(t.lastError(), 0x10004);
+    }
+    tessel::clearError();
+    EXPECT_FALSE(tessel::loadImage(nullptr));
+    EXPECT_EQ(tessel::lastError(), 0x10005);
+}
+
+TEST(LoadAny, ReadersFailureCodesPassThrough) {
+    std::string dir = scratchDir("load-any-codes");
+    std::ofstream(dir + "/bad.png", std::ios::binary) << "\x89PNG\r\n\x1A\n broken";
+    std::ofstream(dir + "/bad.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xDA\x00\x02garbage", 13);
+    TestHost t;
+    for (const auto &[file, code] : {std::pair{"bad.png", 0x90001}, std::pair{"bad.jpg", 0x80001}}) {
+        SCOPED_TRACE(file);
+        t.clearError();
+        EXPECT_EQ(load(t, "ts_ToDIB", dir + "/" + file), 0);
+        EXPECT_EQ(t.lastError(), code);
+    }
+}
+
+// Every suite file goes through the entry without a crash or a leak; the ones that must load
+// and are of a type this library reads do load.
+TEST(LoadAny, SuiteFilesLoadOrFailCleanly) {
+    std::string root = testdataDir();
+    if (root.empty()) GTEST_SKIP() << "no test suites";
+    std::ifstream tsv(root + "/EXPECTATIONS.tsv");
+    TestHost t;
+    int loaded = 0;
+    for (std::string line; std::getline(tsv, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string path, format, expect;
+        std::getline(fields, path, '\t');
+        std::getline(fields, format, '\t');
+        std::getline(fields, expect, '\t');
+        SCOPED_TRACE(path);
+        std::int64_t live = t.liveBlocks();
+        std::int32_t ret = 0;
+        std::int32_t h = load(t, "ts_ToDIB", root + "/" + path, &ret);
+        const std::string head = slurp(root + "/" + path).substr(0, 18);
+        const bool laterBmpHeader = format == "BMP" && head.size() == 18 && head[14] != 40 && head[14] != 12;
+        const bool readable = format == "BMP" || format == "JPEG" || format == "PNG" || format == "GIF";
+        if (expect == "decode" && readable && !laterBmpHeader) {
+            EXPECT_EQ(ret, 0) << std::hex << t.lastError();
+        }
+        if (ret != 0) {
+            EXPECT_EQ(t.liveBlocks(), live);
+        }
+        loaded += ret == 0;
+        t.deleteImage(h);
+    }
+    EXPECT_GT(loaded, 350);
+}
+
+TEST(LoadAny, AllocationFailuresAreReportedAndFreed) {
+    std::string root = testdataDir();
+    if (root.empty()) GTEST_SKIP() << "no test suites";
+    TestHost t;
+    for (const char *file : {"pngsuite/basn2c08.png", "libjpeg-turbo/testorig.jpg"}) {
+        std::int32_t made = 0;
+        walkAllocations(
+            t,
+            [&] {
+                std::int32_t ret = 0;
+                made = load(t, "ts_ToDIB", root + "/" + file, &ret);
+                return ret == 0;
+            },
+            [&](std::int64_t) {
+                EXPECT_EQ(made, 0);
+                EXPECT_EQ(t.lastError(), 0x30001);
+            });
+        t.deleteImage(made);
+    }
+}
+
+} // namespace
