@@ -153,18 +153,23 @@ ImageType detectImageType(const char *fileName, std::uint32_t *subtype) {
         setError(ErrNoFileName);
         return ImageDetectFailed;
     }
-    FilePtr file = openFile(fileName, "rb");
+    StdioFile file = openFile(fileName, "rb");
     if (!file) {
         setError(ErrFileOpen);
         return ImageDetectFailed;
     }
+    return detectImageStream(file.get(), subtype);
+}
+
+ImageType detectImageStream(std::FILE *file, std::uint32_t *subtype) {
+    *subtype = 0;
     Window window = {};
-    std::fread(window, 1, WindowBytes, file.get());
-    if (std::ferror(file.get())) {
+    std::fread(window, 1, WindowBytes, file);
+    if (std::ferror(file)) {
         setError(ErrFileRead);
         return ImageDetectFailed;
     }
-    return classify(file.get(), window, subtype);
+    return classify(file, window, subtype);
 }
 
 } // namespace tessel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "dib/dib.h"
 
@@ -24,6 +25,8 @@ enum ImageType : std::uint32_t {
 // ImageDetectFailed with the error word set when the name is missing or the file cannot be
 // opened or read.
 ImageType detectImageType(const char *fileName, std::uint32_t *subtype);
+// The same on an open stream (the caller closes it); subtype must not be null.
+ImageType detectImageStream(std::FILE *file, std::uint32_t *subtype);
 
 // Detects the type and hands the file to the BMP, JPEG, PNG or GIF reader; any other type,
 // or a failed detection, gives ErrUnsupportedType.

@@ -6,16 +6,16 @@
 
 namespace tessel {
 
-struct FileCloser {
+struct StdioClose {
     void operator()(std::FILE *file) const {
         if (file) std::fclose(file);
     }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using StdioFile = std::unique_ptr<std::FILE, StdioClose>;
 
-inline FilePtr openFile(const char *name, const char *mode) { return FilePtr(std::fopen(name, mode)); }
+inline StdioFile openFile(const char *name, const char *mode) { return StdioFile(std::fopen(name, mode)); }
 
 // Closes a file that was written and reports whether everything reached the disk.
-inline bool closeWritten(FilePtr file) { return std::fclose(file.release()) == 0; }
+inline bool closeWritten(StdioFile file) { return std::fclose(file.release()) == 0; }
 
 } // namespace tessel

@@ -126,13 +126,17 @@ DibPtr readJpeg(const char *fileName) {
         setError(ErrNoFileName);
         return nullptr;
     }
-    FilePtr file = openFile(fileName, "rb");
+    StdioFile file = openFile(fileName, "rb");
     if (!file) {
         setError(ErrFileOpen);
         return nullptr;
     }
+    return readJpegStream(file.get());
+}
+
+DibPtr readJpegStream(std::FILE *file) {
     JpegReader reader;
-    reader.file = file.get();
+    reader.file = file;
     if (!decodeJpeg(&reader)) {
         if (!reader.outOfMemory) setError(ErrJpeg);
         return nullptr;

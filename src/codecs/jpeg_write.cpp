@@ -97,7 +97,7 @@ bool writeJpeg(const char *fileName, const DibHandle *dib, int quality, int prog
         setError(ErrOutOfMemory);
         return false;
     }
-    FilePtr file = openFile(fileName, "wb");
+    StdioFile file = openFile(fileName, "wb");
     if (!file) {
         setError(ErrFileOpen);
         return false;

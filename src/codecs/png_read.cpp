@@ -151,13 +151,17 @@ DibPtr readPng(const char *fileName) {
         setError(ErrNoFileName);
         return nullptr;
     }
-    FilePtr file = openFile(fileName, "rb");
+    StdioFile file = openFile(fileName, "rb");
     if (!file) {
         setError(ErrFileOpen);
         return nullptr;
     }
+    return readPngStream(file.get());
+}
+
+DibPtr readPngStream(std::FILE *file) {
     PngReader reader;
-    reader.file = file.get();
+    reader.file = file;
     if (!createPngRead(&reader.libs) || !readPngHeader(&reader)) {
         setError(ErrPng);
         return nullptr;

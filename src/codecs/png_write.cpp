@@ -105,7 +105,7 @@ bool writePng(const char *fileName, const DibHandle *dib, int interlaced) {
         setError(ErrPng);
         return false;
     }
-    FilePtr file = openFile(fileName, "wb");
+    StdioFile file = openFile(fileName, "wb");
     if (!file) {
         setError(ErrFileOpen);
         return false;

@@ -1,0 +1,14 @@
+// The JPEG reader on arbitrary bytes, read from memory exactly as from a file of that length.
+#include <cstdint>
+#include <cstdio>
+
+#include "codecs/file_owner.h"
+#include "codecs/jpeg.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0) return 0;
+    tessel::StdioFile in(fmemopen(const_cast<std::uint8_t *>(data), size, "rb"));
+    if (!in) return 0;
+    tessel::DibPtr dib = tessel::readJpegStream(in.get());
+    return 0;
+}
