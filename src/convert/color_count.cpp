@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "dib/rle.h"
@@ -12,22 +13,21 @@ namespace {
 
 enum class Counted { Ok, Failed, NoSet };
 
-// A set of seen values 0 .. size - 1, one bit each, zeroed. Values are only marked while
-// counting; the count is the number of bits set at the end.
+// A set of seen values 0 .. size - 1, one bit each, zeroed.
 struct SeenSet {
     Array<std::uint64_t> words;
-    std::size_t wordCount = 0;
 
     bool allocate(std::uint64_t values) {
-        wordCount = std::size_t((values + 63) / 64);
-        words = allocArray<std::uint64_t>(wordCount);
+        words = allocArray<std::uint64_t>(std::size_t((values + 63) / 64));
         return bool(words);
     }
-    void mark(std::uint32_t v) { words[v >> 6] |= std::uint64_t(1) << (v & 63); }
-    std::uint32_t count() const {
-        std::uint64_t n = 0;
-        for (std::size_t i = 0; i < wordCount; ++i) n += std::uint64_t(std::popcount(words[i]));
-        return std::uint32_t(n);
+    // 1 when v is new.
+    std::uint32_t add(std::uint32_t v) {
+        std::uint64_t &w = words[v >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (v & 63);
+        const std::uint32_t added = (w & bit) == 0;
+        w |= bit;
+        return added;
     }
 };
 
@@ -75,21 +75,23 @@ std::uint32_t loadPixel(const std::uint8_t *p, unsigned bytes) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-// Values pixel AND mask, where every such value is below the set's size.
-Counted countDirect(const Image &im, unsigned bytes, std::uint32_t mask, std::uint32_t *count) {
+// Values pixel AND mask, where every such value is below the set's size. Stops after the row
+// in which the count passed the limit.
+Counted countDirect(const Image &im, unsigned bytes, std::uint32_t mask, std::uint32_t limit, std::uint32_t *count) {
     SeenSet set;
     if (!set.allocate(std::uint64_t(mask) + 1)) return Counted::NoSet;
-    for (std::int32_t y = 0; y < im.height; ++y) {
+    std::uint32_t n = 0;
+    for (std::int32_t y = 0; y < im.height && n <= limit; ++y) {
         const std::uint8_t *p = im.row(y);
-        for (std::int32_t x = 0; x < im.width; ++x, p += bytes) set.mark(loadPixel(p, bytes) & mask);
+        for (std::int32_t x = 0; x < im.width; ++x, p += bytes) n += set.add(loadPixel(p, bytes) & mask);
     }
-    *count = set.count();
+    *count = n;
     return Counted::Ok;
 }
 
 // Masks spread over high bits: the masked bits are packed together (one table per byte) so
 // the set needs only 2^(bits in the mask) entries.
-Counted countPacked(const Image &im, std::uint32_t mask, std::uint32_t *count) {
+Counted countPacked(const Image &im, std::uint32_t mask, std::uint32_t limit, std::uint32_t *count) {
     std::uint32_t pack[4][256];
     unsigned below = 0;
     for (unsigned byte = 0; byte < 4; ++byte) {
@@ -105,12 +107,13 @@ Counted countPacked(const Image &im, std::uint32_t mask, std::uint32_t *count) {
     }
     SeenSet set;
     if (!set.allocate(std::uint64_t(1) << below)) return Counted::NoSet;
-    for (std::int32_t y = 0; y < im.height; ++y) {
+    std::uint32_t n = 0;
+    for (std::int32_t y = 0; y < im.height && n <= limit; ++y) {
         const std::uint8_t *p = im.row(y);
         for (std::int32_t x = 0; x < im.width; ++x, p += 4)
-            set.mark(pack[0][p[0]] | pack[1][p[1]] | pack[2][p[2]] | pack[3][p[3]]);
+            n += set.add(pack[0][p[0]] | pack[1][p[1]] | pack[2][p[2]] | pack[3][p[3]]);
     }
-    *count = set.count();
+    *count = n;
     return Counted::Ok;
 }
 
@@ -136,26 +139,26 @@ std::uint32_t valueMask(const DibHandle *dib, std::uint32_t fallback) {
     return m ? (m[0] | m[1] | m[2]) : fallback;
 }
 
-Counted countPlain(const DibHandle *dib, std::uint32_t *count) {
+Counted countPlain(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
     const BitmapInfoHeader &h = dibHeader(dib);
     const Image im{dib->bits, dibStride(dib), h.biWidth, h.biHeight};
     switch (h.biBitCount) {
     case 1: *count = countIndices1(im); return Counted::Ok;
     case 4: *count = countIndices(im, 4); return Counted::Ok;
     case 8: *count = countIndices(im, 8); return Counted::Ok;
-    case 16: return countDirect(im, 2, valueMask(dib, 0x7FFF) & 0xFFFF, count);
-    case 24: return countDirect(im, 3, 0xFFFFFF, count);
+    case 16: return countDirect(im, 2, valueMask(dib, 0x7FFF) & 0xFFFF, limit, count);
+    case 24: return countDirect(im, 3, 0xFFFFFF, limit, count);
     case 32: {
         const std::uint32_t mask = valueMask(dib, 0x00FFFFFF);
-        if (mask < DirectSetLimit) return countDirect(im, 4, mask, count);
-        if (std::popcount(mask) <= 27) return countPacked(im, mask, count);
+        if (mask < DirectSetLimit) return countDirect(im, 4, mask, limit, count);
+        if (std::popcount(mask) <= 27) return countPacked(im, mask, limit, count);
         return countSorted(im, mask, count);
     }
     default: *count = 0; return Counted::Ok;
     }
 }
 
-Counted countValues(const DibHandle *dib, std::uint32_t *count) {
+Counted countValues(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
     *count = 0;
     if (!dib) {
         setError(ErrNoImage);
@@ -163,18 +166,18 @@ Counted countValues(const DibHandle *dib, std::uint32_t *count) {
     }
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return Counted::Failed;
-    return countPlain(plain.dib, count);
+    return countPlain(plain.dib, limit, count);
 }
 
 } // namespace
 
 std::uint32_t countColors(const DibHandle *dib) {
     std::uint32_t count = 0;
-    return countValues(dib, &count) == Counted::Ok ? count : 0;
+    return countValues(dib, UINT32_MAX, &count) == Counted::Ok ? count : 0;
 }
 
-bool countColorsChecked(const DibHandle *dib, std::uint32_t *count) {
-    Counted c = countValues(dib, count);
+bool countColorsUpTo(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
+    Counted c = countValues(dib, limit, count);
     if (c == Counted::NoSet) setError(ErrOutOfMemory);
     return c == Counted::Ok;
 }

@@ -13,8 +13,9 @@ namespace tessel {
 // failed copy or run-length expansion gives 0 with the code set there.
 std::uint32_t countColors(const DibHandle *dib);
 
-// The same count for callers that must tell a failure apart: false with the error word set
-// (ErrOutOfMemory when the set of seen values cannot be allocated).
-bool countColorsChecked(const DibHandle *dib, std::uint32_t *count);
+// The count for callers that must tell a failure apart (false with the error word set,
+// ErrOutOfMemory when the set of seen values cannot be allocated) and only need to know
+// whether it exceeds limit: counting may stop once it does, with any count above limit.
+bool countColorsUpTo(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count);
 
 } // namespace tessel

@@ -32,11 +32,10 @@ template <int K> struct Layout;
 // so entries x + 1 and x + 2 still hold the previous row's columns x and x + 1 when x is reached.
 template <> struct Layout<1> {
     static constexpr const KernelShape &k = kernelShapes[0];
-    static_assert(k.current[1] == 0 && k.previous[0] == 0 && k.previous[1] == 0 && k.previous[4] == 0);
+    static_assert(k.previous[0] == 0 && k.previous[1] == 0 && k.previous[4] == 0);
     static Rows rows(ErrorEntry *errors, std::int32_t width) { return Rows{errors, nullptr, nullptr, width}; }
-    static Bgr gather(const Rows &r, std::int32_t x) {
+    static Bgr gatherEarlierRows(const Rows &r, std::int32_t x) {
         Bgr s{0, 0, 0};
-        addWeighted(s, k.current[0], r.current[x]);
         addWeighted(s, k.previous[2], r.current[x + 1]);
         addWeighted(s, k.previous[3], r.current[x + 2]);
         return s;
@@ -50,11 +49,10 @@ template <> struct Layout<1> {
 // last pixel's error (entry width) is overwritten and the next row gathers 0 in its place.
 template <> struct Layout<2> {
     static constexpr const KernelShape &k = kernelShapes[1];
-    static_assert(k.current[1] == 0 && k.previous[0] == 0 && k.previous[4] == 0);
+    static_assert(k.previous[0] == 0 && k.previous[4] == 0);
     static Rows rows(ErrorEntry *errors, std::int32_t width) { return Rows{errors, nullptr, nullptr, width}; }
-    static Bgr gather(const Rows &r, std::int32_t x) {
+    static Bgr gatherEarlierRows(const Rows &r, std::int32_t x) {
         Bgr s{0, 0, 0};
-        addWeighted(s, k.current[0], r.current[x]);
         addWeighted(s, k.previous[1], r.current[x + 1]);
         addWeighted(s, k.previous[2], r.current[x + 2]);
         addWeighted(s, k.previous[3], r.current[x + 3]);
@@ -78,10 +76,8 @@ template <> struct Layout<3> {
         ErrorEntry *previous = before + span + k.leadEntries;
         return Rows{previous + span, previous, before, width};
     }
-    static Bgr gather(const Rows &r, std::int32_t x) {
+    static Bgr gatherEarlierRows(const Rows &r, std::int32_t x) {
         Bgr s{0, 0, 0};
-        addWeighted(s, k.current[0], r.current[x + 1]);
-        addWeighted(s, k.current[1], r.current[x]);
         for (int c = 0; c < 5; ++c) addWeighted(s, k.previous[c], r.previous[x + c - 2]);
         for (int c = 0; c < 5; ++c) addWeighted(s, k.before[c], r.before[x + c - 2]);
         return s;
@@ -94,6 +90,19 @@ template <> struct Layout<3> {
         r.current[r.width] = r.current[r.width + 1] = ErrorEntry{0, 0, 0};
     }
 };
+
+// The current row's part of the sum: the errors of the last two pixels, which the rows also
+// hold at the positions above (entries x and x + 1 for kernels 1 and 2, x and x + 1 of the
+// current row for kernel 3, all zero at the start of a row) but which are kept at hand here,
+// so a pixel need not wait for its neighbour's error to travel through memory.
+template <int K> Bgr gather(const Rows &rows, std::int32_t x, const Bgr &last, const Bgr &beforeLast) {
+    constexpr const KernelShape &k = kernelShapes[K - 1];
+    Bgr s = Layout<K>::gatherEarlierRows(rows, x);
+    s.b += k.current[0] * last.b + k.current[1] * beforeLast.b;
+    s.g += k.current[0] * last.g + k.current[1] * beforeLast.g;
+    s.r += k.current[0] * last.r + k.current[1] * beforeLast.r;
+    return s;
+}
 
 inline int clampChannel(int v) { return v <= 0 ? 0 : v >= 255 ? 255 : v; }
 inline Bgr clamp(const Bgr &u) { return Bgr{clampChannel(u.b), clampChannel(u.g), clampChannel(u.r)}; }
@@ -108,10 +117,11 @@ template <int K, int Mode, bool First, typename Step> void runPass(Diffusion &d,
         const std::int32_t y = First ? h - 1 - i : i;
         step.row(y);
         const std::size_t rowBase = std::size_t(y) * std::size_t(w);
+        Bgr last{0, 0, 0}, beforeLast{0, 0, 0};
         for (std::int32_t x = 0; x < w; ++x) {
             const std::int32_t col = First ? w - 1 - x : x;
             Bgr u = step.start(col);
-            const Bgr s = Layout<K>::gather(rows, x);
+            const Bgr s = gather<K>(rows, x, last, beforeLast);
             u.b += (s.b + k.half) / k.divisor;
             u.g += (s.g + k.half) / k.divisor;
             u.r += (s.r + k.half) / k.divisor;
@@ -134,7 +144,9 @@ template <int K, int Mode, bool First, typename Step> void runPass(Diffusion &d,
                 }
             }
             const Bgr q = step.quantise(col, u, !First);
-            Layout<K>::store(rows, x, Bgr{u.b - q.b, u.g - q.g, u.r - q.r});
+            beforeLast = last;
+            last = Bgr{u.b - q.b, u.g - q.g, u.r - q.r};
+            Layout<K>::store(rows, x, last);
         }
         Layout<K>::endRow(rows);
     }

@@ -14,13 +14,15 @@ std::uint8_t narrow5(unsigned channel) { return std::uint8_t(std::floor(double(c
 
 namespace {
 
-struct NarrowTable {
-    std::uint8_t q[256];
-    NarrowTable() {
-        for (unsigned c = 0; c < 256; ++c) q[c] = narrow5(c);
+// Q and W as tables: the mapping looks them up for every pixel.
+struct LevelTables {
+    std::uint8_t narrow[256], widen[32];
+    LevelTables() {
+        for (unsigned c = 0; c < 256; ++c) narrow[c] = narrow5(c);
+        for (unsigned c = 0; c < 32; ++c) widen[c] = widen5(c);
     }
 };
-const NarrowTable narrowTable;
+const LevelTables levels;
 
 // Cells compare by colour value when the sort key leaves a tie: red, green, blue in turn,
 // which is the order of their 15-bit values.
@@ -76,7 +78,7 @@ void sortBoxes(ColorBox *boxes, int count) {
 } // namespace
 
 std::uint16_t colorKey(unsigned blue, unsigned green, unsigned red) {
-    const std::uint8_t *q = narrowTable.q;
+    const std::uint8_t *q = levels.narrow;
     return std::uint16_t(q[red & 0xFF] << 10 | q[green & 0xFF] << 5 | q[blue & 0xFF]);
 }
 
@@ -136,13 +138,16 @@ struct PaletteLookup {
     Bgr start(std::uint16_t pixel) const {
         const std::uint16_t v = pixel & 0x7FFF, t = code[v];
         if (t < PaletteSize) return Bgr{palette[t].blue, palette[t].green, palette[t].red};
-        return Bgr{widen5(v & 31), widen5((v >> 5) & 31), widen5((v >> 10) & 31)};
+        return Bgr{levels.widen[v & 31], levels.widen[(v >> 5) & 31], levels.widen[(v >> 10) & 31]};
     }
-    // The entry for a colour with key k: remembered, or the nearest by squared distance (the
-    // first of equal distances), remembered from then on.
+    // The entry for a colour with key k: remembered, or else searched and remembered.
     std::uint8_t index(std::uint16_t k, const Bgr &c) {
         const std::uint16_t t = code[k];
-        if (t < CodeKnownBelow) return std::uint8_t(t & 0xFF);
+        return t < CodeKnownBelow ? std::uint8_t(t & 0xFF) : nearest(k, c);
+    }
+    // The entry nearest to c by squared distance (the first of equal distances), remembered
+    // for key k. Runs at most once per key, so it stays out of the pixel loop's way.
+    [[gnu::noinline]] std::uint8_t nearest(std::uint16_t k, const Bgr &c) {
         std::uint32_t best = UINT32_MAX;
         int found = 0;
         for (int i = 0; i < PaletteSize; ++i) {
@@ -183,7 +188,8 @@ void mapWithoutDiffusion(PaletteLookup &lookup, const DibHandle *source, DibHand
         std::uint8_t *out = dibRow(target, y);
         for (std::int32_t x = 0; x < h.biWidth; ++x) {
             const std::uint16_t v = std::uint16_t(in[2 * x] | in[2 * x + 1] << 8) & 0x7FFF;
-            out[x] = lookup.index(v, lookup.start(v));
+            const std::uint16_t t = lookup.code[v];
+            out[x] = t < CodeKnownBelow ? std::uint8_t(t & 0xFF) : lookup.index(v, lookup.start(v));
         }
     }
 }
@@ -212,7 +218,7 @@ void buildPalette(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pix
 bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::uint32_t colourCount,
                        std::int32_t paletteOption, std::int32_t ditherOption) {
     const BitmapInfoHeader &h = dibHeader(source15), &d = dibHeader(destination);
-    if (h.biBitCount != 16 || h.biCompression != BiRgb || d.biBitCount != 8 || d.biCompression != BiRgb ||
+    if (colourCount <= 256 || h.biBitCount != 16 || h.biCompression != BiRgb || d.biBitCount != 8 || d.biCompression != BiRgb ||
         destination->headerBytes < 40 + 4 * PaletteSize || d.biWidth != h.biWidth || d.biHeight != h.biHeight) {
         setError(ErrNoArgument);
         return false;
@@ -230,12 +236,12 @@ bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::u
     std::fill(code.get(), code.get() + Colors15, CodeUnknown);
     countPixels(source15, cells.get());
     sortCellsByCount(cells.get());
-    // The colours present are the cells with a count; the boxes never reach beyond them.
+    // The colours present are the cells with a count: the first box holds exactly those.
     const auto present = std::uint32_t(
         std::find_if(cells.get(), cells.get() + Colors15, [](const ColorCell &c) { return c.count == 0; }) - cells.get());
     const std::uint32_t pixels = std::uint32_t(h.biWidth) * std::uint32_t(h.biHeight);
     RgbQuad *palette = dibPalette(destination);
-    buildPalette(cells.get(), std::min(colourCount, present), pixels, paletteOption, palette, code.get());
+    buildPalette(cells.get(), present, pixels, paletteOption, palette, code.get());
     PaletteLookup lookup{palette, code.get()};
     if (choice.kernel == 0) {
         mapWithoutDiffusion(lookup, source15, destination);

@@ -70,37 +70,41 @@ void quantiseRows(const ColorReader &reader, const DibHandle *source, DibHandle 
 
 } // namespace
 
-bool convertTo16Bit(DibHandle *dib, const BitMasks *masks) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
-    if (inLayout16(dib, masks)) return true;
+DibPtr make16Bit(const DibHandle *dib, const BitMasks *masks) {
     PlainDib plain;
-    if (!plainPixels(dib, &plain)) return false;
+    if (!plainPixels(dib, &plain)) return nullptr;
     ColorReader reader;
     if (!prepareColorReader(plain.dib, &reader)) {
         setError(ErrBadBitCount);
-        return false;
+        return nullptr;
     }
     const BitMasks used = masks ? checkedMasks(*masks) : Masks555;
     const Header16 header = header16(plain.dib, masks ? &used : nullptr);
     std::uint32_t imageBytes = 0;
     if (!dibImageBytes(header.info.biWidth, header.info.biHeight, 16, &imageBytes)) {
         setError(ErrOutOfMemory);
-        return false;
+        return nullptr;
     }
     DibPtr target = allocDib(masks ? 52 : 40, imageBytes);
     Buffer bgr = target ? allocBuffer(std::size_t(header.info.biWidth) * 3) : nullptr;
     if (!bgr) {
         setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    std::memcpy(target->block, &header, target->headerBytes);
+    dibHeader(target.get()).biSizeImage = imageBytes;
+    quantiseRows(reader, plain.dib, target.get(), used, bgr.get());
+    return target;
+}
+
+bool convertTo16Bit(DibHandle *dib, const BitMasks *masks) {
+    if (!dib) {
+        setError(ErrNoImage);
         return false;
     }
-    BitmapInfoHeader &info = dibHeader(target.get());
-    std::memcpy(target->block, &header, target->headerBytes);
-    info.biSizeImage = imageBytes;
-    quantiseRows(reader, plain.dib, target.get(), used, bgr.get());
-    plain = PlainDib{};
+    if (inLayout16(dib, masks)) return true;
+    DibPtr target = make16Bit(dib, masks);
+    if (!target) return false;
     adoptDib(dib, std::move(target));
     return true;
 }

@@ -26,4 +26,9 @@ bool convertTo16Bit(DibHandle *dib, const BitMasks *masks);
 // given. ditherOption NoDiffusion is convertTo16Bit.
 bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption);
 
+// The converted image as a new image, the source untouched (no "already in the layout"
+// test): what the two converters above put in place of the old block.
+DibPtr make16Bit(const DibHandle *dib, const BitMasks *masks);
+DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption);
+
 } // namespace tessel

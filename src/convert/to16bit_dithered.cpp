@@ -69,33 +69,38 @@ bool diffusionSource(const DibHandle *dib, PlainDib *out) {
 
 } // namespace
 
+DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption) {
+    const DitherChoice choice = decodeDitherOption(ditherOption);
+    if (choice.kernel == 0) return make16Bit(dib, masks);
+    DibPtr target = blankTarget(dib, masks);
+    if (!target) return nullptr;
+    PlainDib source;
+    if (!diffusionSource(dib, &source)) return nullptr;
+    const BitmapInfoHeader &h = dibHeader(source.dib);
+    const unsigned bits = h.biBitCount;
+    if (bits != 8 && bits != 24) {
+        setError(ErrBadBitCount);
+        return nullptr;
+    }
+    Diffusion diffusion;
+    if (!prepareDiffusion(choice, h.biWidth, h.biHeight, &diffusion)) return nullptr;
+    Step16 step{source.dib, target.get(), bits == 8, {}, {}};
+    if (step.indexed) loadPalette(source.dib, step.palette);
+    makeFieldQuantiser(masks ? *masks : Masks555, &step.quantiser);
+    diffuse(diffusion, step);
+    dibHeader(target.get()).biSizeImage = target->imageBytes;
+    return target;
+}
+
 bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption) {
     if (!dib) {
         setError(ErrNoImage);
         return false;
     }
     if (inLayout16(dib, masks)) return true;
-    const DitherChoice choice = decodeDitherOption(ditherOption);
-    if (choice.kernel == 0) return convertTo16Bit(dib, masks);
-    DibPtr target = blankTarget(dib, masks);
+    DibPtr target = makeDithered16Bit(dib, masks, ditherOption);
     if (!target) return false;
-    PlainDib source;
-    if (!diffusionSource(dib, &source)) return false;
-    const BitmapInfoHeader &h = dibHeader(source.dib);
-    const unsigned bits = h.biBitCount;
-    if (bits != 8 && bits != 24) {
-        setError(ErrBadBitCount);
-        return false;
-    }
-    Diffusion diffusion;
-    if (!prepareDiffusion(choice, h.biWidth, h.biHeight, &diffusion)) return false;
-    Step16 step{source.dib, target.get(), bits == 8, {}, {}};
-    if (step.indexed) loadPalette(source.dib, step.palette);
-    makeFieldQuantiser(masks ? *masks : Masks555, &step.quantiser);
-    diffuse(diffusion, step);
-    source = PlainDib{};
     adoptDib(dib, std::move(target));
-    dibHeader(dib).biSizeImage = dib->imageBytes;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "convert/color_count.h"
 #include "convert/color_rows.h"
+#include "convert/layout16.h"
 #include "convert/to16bit.h"
 #include "convert/to24bit.h"
 #include "dib/rle.h"
@@ -16,26 +17,25 @@ namespace {
 // The image the palette is made from, and how many distinct values it has.
 struct Reduction {
     const DibHandle *source = nullptr;
-    DibPtr reduced;            // the 15-bit copy, when the image had more than 256 colours
-    std::uint32_t colours = 0; // e
+    DibPtr reduced;            // the 15-bit image, when the image had more than 256 colours
+    std::uint32_t colours = 0; // e, or any value above 256 when there are more
     std::uint32_t entries = 0; // n
 };
 
 // Images of more than 256 colours are reduced to 5-5-5 first (with the same diffusion); a
-// count that cannot be made is a failure, never a guess.
-bool prepareReduction(DibHandle *dib, std::int32_t ditherOption, Reduction *out) {
+// count that cannot be made is a failure, never a guess. Only "more than 256" matters for a
+// large count, so counting stops there; the median cut counts its colours itself.
+bool prepareReduction(const DibHandle *dib, std::int32_t ditherOption, Reduction *out) {
     out->source = dib;
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biBitCount < 8) {
         out->colours = out->entries = paletteEntries(h);
         return true;
     }
-    if (!countColorsChecked(dib, &out->colours)) return false;
-    if (out->colours > 256) {
-        out->reduced = copyDib(dib);
-        if (!out->reduced || !convertTo16BitDithered(out->reduced.get(), nullptr, ditherOption) ||
-            !countColorsChecked(out->reduced.get(), &out->colours))
-            return false;
+    if (!countColorsUpTo(dib, 256, &out->colours)) return false;
+    if (out->colours > 256 && !inLayout16(dib, nullptr)) {
+        out->reduced = makeDithered16Bit(dib, nullptr, ditherOption);
+        if (!out->reduced || !countColorsUpTo(out->reduced.get(), 256, &out->colours)) return false;
         out->source = out->reduced.get();
     }
     out->entries = std::min<std::uint32_t>(out->colours, 256);

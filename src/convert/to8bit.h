@@ -22,7 +22,8 @@ bool convertTo8Bit(DibHandle *dib, std::int32_t paletteOption = 0, std::int32_t 
 bool mapExactPalette(DibHandle *destination, const DibHandle *source);
 
 // Builds the 256-entry palette and the pixels of a new 8-bit image from a 5-5-5 BI_RGB source
-// holding colourCount (> 256) distinct 15-bit values. False with ErrOutOfMemory on failure.
+// of more than 256 distinct 15-bit values (colourCount > 256; the exact number is taken from
+// the histogram). False with ErrOutOfMemory on failure.
 bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::uint32_t colourCount,
                        std::int32_t paletteOption, std::int32_t ditherOption);
 

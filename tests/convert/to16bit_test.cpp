@@ -269,6 +269,41 @@ TEST(DIBto16Bit, PaletteAndRunLengthSources) {
     t.deleteImage(image);
 }
 
+// Every source depth reaches the quantiser as the colours the 24-bit conversion gives it.
+TEST(DIBto16Bit, DeepAndPaletteSourcesMatchTheirTwentyFourBitForm) {
+    TestHost t;
+    const int w = 11, h = 4;
+    std::vector<std::uint8_t> deep(std::size_t(strideOf(w, 32)) * h), one(std::size_t(strideOf(w, 1)) * h);
+    for (std::size_t i = 0; i < deep.size(); ++i) deep[i] = std::uint8_t(i * 37 + 11);
+    for (std::size_t i = 0; i < one.size(); ++i) one[i] = std::uint8_t(i * 89 + 3);
+    struct Case {
+        const char *what;
+        std::function<std::int32_t()> make;
+    };
+    const Case cases[] = {
+        {"32 bits", [&] { return t.createImage({w, h, 32}, {}, deep); }},
+        {"16 bits 5-5-5", [&] { return t.createImage({w, h, 16}, {}, std::vector<std::uint8_t>(deep.begin(), deep.begin() + 24 * h)); }},
+        {"16 bits 5-6-5", [&] {
+             std::int32_t i = colourImage(t, w, h, randomColours(40, std::size_t(w) * h, 13));
+             to16(t, i, m565);
+             return i;
+         }},
+        {"1 bit", [&] { return t.createImage({w, h, 1}, {0x10F0A0, 0xFF0233}, one); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::int32_t option : {-1, 0x100000, 2, 0x203}) {
+            std::int32_t direct = c.make(), via24 = c.make();
+            ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(via24)}), 0);
+            ASSERT_EQ(option < 0 ? to16(t, direct, m565) : to16Ex(t, direct, option, m565), 0);
+            ASSERT_EQ(option < 0 ? to16(t, via24, m565) : to16Ex(t, via24, option, m565), 0);
+            EXPECT_EQ(t.block(direct), t.block(via24)) << option;
+            t.deleteImage(direct);
+            t.deleteImage(via24);
+        }
+    }
+}
+
 TEST(DIBto16Bit, NoImage) {
     TestHost t;
     for (std::int32_t value : {0, 999999}) {

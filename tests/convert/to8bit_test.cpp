@@ -187,6 +187,20 @@ std::vector<std::uint32_t> paletteOf(const TestHost::Block &b) {
     return p;
 }
 
+TEST(DIBto8Bit, BitFieldImageWithFewColoursShowsItsWidenedColours) {
+    TestHost t;
+    std::int32_t image = colourImage(t, 4, 1, {0xFFFFFF, 0x000000, 0x00FF00, 0x000000});
+    ASSERT_EQ(t.call("ts_DIBto16Bit", {integer(image), integer(0xF800), integer(0x07E0), integer(0x001F)}), 0);
+    ASSERT_EQ(to8(t, image), 0);
+    TestHost::Block b = t.block(image);
+    EXPECT_EQ(clrUsed(b), 3u);
+    EXPECT_EQ(entry(b, 0), 0xFFFFFFu);
+    EXPECT_EQ(entry(b, 1), 0x000000u);
+    EXPECT_EQ(entry(b, 2), 0x00FF00u);
+    EXPECT_EQ(index8(b, 3, 0), 1);
+    t.deleteImage(image);
+}
+
 TEST(DIBto8Bit, PaletteOptionsChooseTheBoxColours) {
     TestHost t;
     std::vector<std::uint32_t> colours = gradient(96, 64);
