@@ -74,12 +74,14 @@ def mse(a, b):
 
 
 def best_of(n, fn):
-    best = None
+    """Best wall time and best CPU time (seconds) of n runs: on a busy machine the CPU time
+    is the figure to set beside tessel-bench's CPU column."""
+    wall = cpu = 1e9
     for _ in range(n):
-        t = time.perf_counter()
+        t, c = time.perf_counter(), time.process_time()
         fn()
-        best = min(best or 1e9, time.perf_counter() - t)
-    return best
+        wall, cpu = min(wall, time.perf_counter() - t), min(cpu, time.process_time() - c)
+    return wall, cpu
 
 
 def main():
@@ -97,10 +99,11 @@ def main():
         if not os.path.exists(path):
             im.save(path)
     photo = pictures["photo"]
-    count = best_of(3, lambda: photo.getcolors(1 << 24))
-    print(f"pillow getcolors(1<<24) photo 4000x3000: {count * 1000:.1f} ms, {len(photo.getcolors(1 << 24))} colours")
-    fs = best_of(2, lambda: photo.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.FLOYDSTEINBERG))
-    print(f"pillow quantize(256, MEDIANCUT, FLOYDSTEINBERG) photo 4000x3000: {fs * 1000:.1f} ms")
+    wall, cpu = best_of(3, lambda: photo.getcolors(1 << 24))
+    colours = len(photo.getcolors(1 << 24))
+    print(f"pillow getcolors(1<<24) photo 4000x3000: {wall * 1000:.1f} ms wall, {cpu * 1000:.1f} ms cpu, {colours} colours")
+    wall, cpu = best_of(2, lambda: photo.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.FLOYDSTEINBERG))
+    print(f"pillow quantize(256, MEDIANCUT, FLOYDSTEINBERG) photo 4000x3000: {wall * 1000:.1f} ms wall, {cpu * 1000:.1f} ms cpu")
     # Pillow's quantize() builds the palette and maps without diffusion whatever dither says;
     # diffusion comes from mapping again onto that palette.
     for name, im in pictures.items():

@@ -15,7 +15,7 @@ namespace convtest {
 inline std::uint32_t strideOf(int width, int bits) { return std::uint32_t((width * bits + 31) / 32 * 4); }
 
 // An image from memory rows (stride-padded pixel bytes), optional masks and colour table.
-struct ImageSpec {
+struct ImageDesc {
     int width = 1, height = 1, bits = 24;
     std::uint32_t compression = 0;
     std::vector<std::uint32_t> masks{};   // red, green, blue for BI_BITFIELDS
@@ -24,7 +24,7 @@ struct ImageSpec {
     std::uint32_t sizeImage = 0;        // for run-length data
 };
 
-inline tessel::DibPtr makeDib(const ImageSpec &s) {
+inline tessel::DibPtr makeDib(const ImageDesc &s) {
     std::vector<std::uint8_t> header(40 + 12 + 4 * s.palette.size() + 4);
     tessel::BitmapInfoHeader h{40, s.width, s.height, 1, std::uint16_t(s.bits), s.compression, s.sizeImage, 2835, 2835,
                                std::uint32_t(s.palette.size()), 0};
