@@ -109,29 +109,33 @@ std::uint32_t big32(const std::string &b, std::size_t at) {
            std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint8_t(b[at + 3]);
 }
 
+// A ZPixmap of 24-bit colour: 3 or 4 bytes a pixel (bits_per_pixel), lines of bytes_per_line.
 bool parseXwd(const std::string &b, Shot &shot) {
     if (b.size() < 100) return false;
     std::uint32_t headerSize = big32(b, 0), format = big32(b, 8), width = big32(b, 16), height = big32(b, 20);
-    std::uint32_t byteOrder = big32(b, 28), bitsPerPixel = big32(b, 44), bytesPerLine = big32(b, 48);
-    std::uint32_t red = big32(b, 60), green = big32(b, 64), blue = big32(b, 68), colours = big32(b, 76);
+    std::uint32_t byteOrder = big32(b, 28), bytesPerPixel = big32(b, 44) / 8, bytesPerLine = big32(b, 48);
+    std::uint32_t red = big32(b, 56), green = big32(b, 60), blue = big32(b, 64), colours = big32(b, 76);
     std::size_t data = std::size_t(headerSize) + std::size_t(colours) * 12;
-    if (format != 2 || bitsPerPixel != 32 || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF ||
-        b.size() < data + std::size_t(bytesPerLine) * height)
+    if (format != 2 || (bytesPerPixel != 3 && bytesPerPixel != 4) || red != 0xFF0000 || green != 0xFF00 ||
+        blue != 0xFF || bytesPerLine < width * bytesPerPixel || b.size() < data + std::size_t(bytesPerLine) * height)
         return false;
     shot.width = std::int32_t(width);
     shot.height = std::int32_t(height);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::size_t at = data + std::size_t(y) * bytesPerLine + 4 * std::size_t(x);
-            std::uint32_t v = big32(b, at);
-            if (byteOrder == 0) v = (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+            std::size_t at = data + std::size_t(y) * bytesPerLine + bytesPerPixel * std::size_t(x);
+            std::uint32_t v = 0;
+            for (std::uint32_t k = 0; k < bytesPerPixel; ++k) {
+                std::uint32_t byte = std::uint8_t(b[at + (byteOrder == 0 ? k : bytesPerPixel - 1 - k)]);
+                v |= byte << (8 * k);
+            }
             shot.px.push_back(v & 0xFFFFFF);
         }
     return true;
 }
 
 // The drawn picture: an 8 x 8 block of distinct colours, drawn 2x stretched at (10, 6).
-std::uint32_t cell(int u, int v) { return std::uint32_t(0x200000 * (u + 1) + 0x1C00 * (v + 1) + 0x30 + 5 * u + v); }
+std::uint32_t cell(int u, int v) { return std::uint32_t(0x1C0000 * (u + 1) + 0x1C00 * (v + 1) + 0x30 + 5 * u + v); }
 
 std::string scriptText() {
     std::ostringstream s;
@@ -157,10 +161,12 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
         GTEST_SKIP() << "needs Xvfb, xwd and xdotool (scripts/setup installs them)";
     if (!exists(runner)) GTEST_SKIP() << "tessel-run is not built";
     std::string scratch = testhost::scratchDir("show_e2e");
+    if (output({runner, "--help"}, ":0", scratch).find("screen id,") == std::string::npos)
+        GTEST_SKIP() << "this tessel-run has no screens";
     Xserver x(scratch);
     ASSERT_GT(x.pid, 0) << "Xvfb did not start";
     std::ofstream(scratch + "/draw.tss") << scriptText();
-    pid_t run = start({runner, "--show", "--show-seconds", "20", scratch + "/draw.tss"}, {"DISPLAY=" + x.display},
+    pid_t run = start({runner, "--show", "--show-seconds", "3", scratch + "/draw.tss"}, {"DISPLAY=" + x.display},
                       scratch + "/run.txt");
     ASSERT_GT(run, 0);
     std::string window;
@@ -175,8 +181,7 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
     output({"/usr/bin/xwd", "-root", "-silent", "-out", scratch + "/shot.xwd"}, x.display, scratch);
     Shot shot;
     ASSERT_TRUE(parseXwd(readFile(scratch + "/shot.xwd"), shot)) << "cannot read the screenshot";
-    kill(run, SIGTERM);
-    finish(run);
+    EXPECT_EQ(finish(run), 0) << "tessel-run ends by itself after --show-seconds";
     EXPECT_NE(readFile(scratch + "/run.txt").find("drawn 0"), std::string::npos) << readFile(scratch + "/run.txt.err");
 
     int wx = 0, wy = 0, ww = 0, wh = 0;
