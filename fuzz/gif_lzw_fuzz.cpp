@@ -5,6 +5,7 @@
 // (bit 0 interlaced, bits 1-3 the colour bits), bytes 2-3 width and height - 1, then the
 // sub-blocks. Whatever decodes with a code size of 2 to 8 is encoded again and must decode to
 // the same pixels.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "codecs/gif_lzw.h"
+#include "gif_fuzz_image.h"
 
 namespace {
 
@@ -24,22 +26,15 @@ struct Stream {
     std::size_t size = 0;
 };
 
-// Walks a GIF's blocks to its first image; false when the structure ends first.
+// The first image's code size, size, interlacing and data; false when the file has none.
 bool fromGifFile(const std::uint8_t *d, std::size_t n, Stream *s) {
-    if (n < 13 || std::memcmp(d, "GIF", 3) != 0) return false;
-    std::size_t p = 13;
-    if (d[10] & 0x80) p += 3u << ((d[10] & 7) + 1);
-    while (p < n && d[p] == 0x21) {
-        p += 2;
-        while (p < n && d[p] != 0) p += 1 + d[p];
-        ++p;
-    }
-    if (p + 11 > n || d[p] != 0x2C) return false;
-    const std::uint8_t *desc = d + p + 1;
-    s->width = std::min(desc[4] | desc[5] << 8, 1024);
-    s->height = std::min(desc[6] | desc[7] << 8, 1024);
+    giffuzz::FirstImage first;
+    if (!giffuzz::findFirstImage(d, n, &first)) return false;
+    const std::uint8_t *desc = d + first.descriptor;
+    s->width = std::int32_t(std::min<std::uint32_t>(first.width, 1024));
+    s->height = std::int32_t(std::min<std::uint32_t>(first.height, 1024));
     s->interlaced = desc[8] & 0x40;
-    p += 10;
+    std::size_t p = first.descriptor + 9;
     if (desc[8] & 0x80) p += 3u << ((desc[8] & 7) + 1);
     if (p >= n) return false;
     s->minCodeSize = d[p];

@@ -1,6 +1,8 @@
 // The GIF reader on arbitrary files. The last byte also chooses the requests: bit 0 passes an
 // information record, bits 1-3 ask for the background index, the transparent index and a
-// minimum colour-bit count (bits 4-7).
+// minimum colour-bit count (bits 4-7). Images of more than 16 M pixels are skipped: the reader
+// creates the image before it decodes, so such a header alone costs up to a gigabyte to fill,
+// which says nothing new and stalls the fuzzer.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 
 #include "codecs/gif.h"
+#include "gif_fuzz_image.h"
 
 namespace {
 
@@ -20,6 +23,8 @@ int memoryFile() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    giffuzz::FirstImage first;
+    if (giffuzz::findFirstImage(data, size, &first) && std::uint64_t(first.width) * first.height > (1u << 24)) return 0;
     int fd = memoryFile();
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
     char path[64];
