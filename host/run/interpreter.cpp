@@ -1,0 +1,115 @@
+// Runs statements: calls into the plug-in, assignments, repeat blocks and the host statements.
+#include <cstring>
+
+#include "runtime.h"
+#include "statements.h"
+
+namespace tsrun {
+namespace {
+
+std::string hostErrorReason(std::int32_t code) {
+    switch (code) {
+    case tshost::HostErrMissing:
+    case tshost::HostErrNotVariable:
+    case tshost::HostErrTypeMismatch: return tshost::hostErrorText(code);
+    default: return "not a host error number";
+    }
+}
+
+// A bare name passes the variable itself, so the export can read or fill it; a name the
+// script has not used yet becomes a one-element integer variable (for results such as a new
+// image's handle). Anything else is evaluated and passed as a value.
+tshost::Arg buildArg(Runtime &rt, const Expr &e) {
+    if (e.kind == Expr::Empty) return tshost::omitted();
+    if (e.kind == Expr::Name && !e.grouped && !isBuiltinName(e.text)) {
+        Variable *v = findVariable(rt, e.text);
+        if (!v) v = &defineVariable(rt, e.text, tshost::newIntArray(1));
+        return tshost::variable(*v);
+    }
+    Value value = evaluate(rt, e);
+    return value.isString ? tshost::string(value.text) : tshost::integer(value.number);
+}
+
+void runCall(Runtime &rt, const Stmt &st) {
+    TsExport fn = rt.plugin.find(st.name);
+    if (!fn) rt.fail("the plug-in has no export '" + st.name + "'");
+    std::vector<tshost::Arg> args;
+    args.reserve(st.args.size());
+    for (const Expr &e : st.args) args.push_back(buildArg(rt, e));
+    std::int32_t r = tshost::callExport(rt.host, fn, std::move(args));
+    if (r > 0) rt.fail(st.name + ": host error " + std::to_string(r) + " (" + hostErrorReason(r) + ")");
+    rt.stat = std::int32_t(std::uint32_t(0) - std::uint32_t(r));
+    rt.stat2 = rt.host.resultValue;
+    rt.refstr.assign(rt.host.resultText, strnlen(rt.host.resultText, HOST_RESULT_TEXT_BYTES));
+}
+
+void assignText(Runtime &rt, const std::string &name, const std::string &text) {
+    if (text.size() >= 0x7FFFFFF0u) rt.fail("text too long for variable '" + name + "'");
+    Variable *v = findVariable(rt, name);
+    // A byte buffer keeps its storage when the text fits, as sdim'd buffers handed to exports expect.
+    if (!v || isIntVariable(*v) || std::size_t(v->rec.size) <= text.size())
+        v = &defineVariable(rt, name, tshost::newBytes(std::int32_t(text.size() + 1)));
+    std::memcpy(v->rec.data, text.c_str(), text.size() + 1);
+}
+
+void assign(Runtime &rt, const Stmt &st) {
+    Value value = evaluate(rt, st.value);
+    if (value.isString) return assignText(rt, st.name, value.text);
+    Variable *v = findVariable(rt, st.name);
+    if (!v || !isIntVariable(*v) || elementCount(*v) < 1) v = &defineVariable(rt, st.name, tshost::newIntArray(1));
+    std::memcpy(v->rec.data, &value.number, 4);
+}
+
+void assignElement(Runtime &rt, const Stmt &st) {
+    std::int32_t value = evalInt(rt, st.value);
+    elementRef(rt, st.name, st.args) = value;
+}
+
+struct CounterScope {
+    Runtime &rt;
+    CounterScope(Runtime &r, std::int32_t start) : rt(r) { rt.counters.push_back(start); }
+    ~CounterScope() { rt.counters.pop_back(); }
+};
+
+void repeat(Runtime &rt, const Stmt &st) {
+    std::int32_t times = evalInt(rt, st.args[0]);
+    std::int32_t start = intArg(rt, st, 1, 0);
+    CounterScope scope(rt, start);
+    for (std::int32_t i = 0; i < times; ++i) {
+        rt.counters.back() = std::int32_t(std::uint32_t(start) + std::uint32_t(i));
+        run(rt, st.body);
+    }
+}
+
+} // namespace
+
+void resolveCalls(const Script &script, const Plugin &plugin) {
+    struct Walk {
+        const Plugin &plugin;
+        void operator()(const std::vector<Stmt> &body) const {
+            for (const Stmt &st : body) {
+                if (st.kind == Stmt::Repeat) (*this)(st.body);
+                if (st.kind != Stmt::Call || plugin.find(st.name)) continue;
+                bool exportName = st.name.rfind("ts_", 0) == 0;
+                throw ScriptError(st.line, exportName ? "the plug-in has no export '" + st.name + "'"
+                                                      : "unknown statement '" + st.name + "'");
+            }
+        }
+    };
+    Walk{plugin}(script.body);
+}
+
+void run(Runtime &rt, const std::vector<Stmt> &body) {
+    for (const Stmt &st : body) {
+        rt.line = st.line;
+        switch (st.kind) {
+        case Stmt::Call: runCall(rt, st); break;
+        case Stmt::Command: st.def->run(rt, st); break;
+        case Stmt::Assign: assign(rt, st); break;
+        case Stmt::AssignElement: assignElement(rt, st); break;
+        case Stmt::Repeat: repeat(rt, st); break;
+        }
+    }
+}
+
+} // namespace tsrun

@@ -1,0 +1,158 @@
+// tessel-run: the script host. Loads the plug-in with dlopen and runs a script against it.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "runtime.h"
+#include "statements.h"
+
+namespace {
+
+using namespace tsrun;
+
+constexpr int ExitScriptError = 1;
+constexpr int ExitUsage = 2;
+
+struct Options {
+    std::string plugin;
+    std::string scriptFile;
+    std::vector<std::string> lines; // -e
+    bool help = false, list = false;
+};
+
+const char *const usageText =
+    "usage: tessel-run [--plugin PATH] SCRIPT\n"
+    "       tessel-run [--plugin PATH] -e LINE [-e LINE ...]\n"
+    "       tessel-run [--plugin PATH] --list\n"
+    "       tessel-run --help\n";
+
+void printHelp() {
+    std::cout << usageText
+              << "\nRuns a Tessel script: calls of the plug-in's ts_ exports, with variables, arrays,\n"
+                 "expressions and repeat loops. SCRIPT '-' reads the script from standard input.\n"
+                 "\noptions:\n"
+                 "  --plugin PATH  the plug-in to load (default: libtessel.so beside tessel-run)\n"
+                 "  -e LINE        run LINE as a line of script (repeat -e for more lines)\n"
+                 "  --list         list the ts_ exports of the loaded plug-in and exit\n"
+                 "  --help, -h     show this help and exit\n"
+                 "\nthe language (docs/scripting.md has the whole of it):\n"
+                 "  ts_Name arg, , arg          a call; empty or missing arguments are omitted;\n"
+                 "                              a bare variable name passes the variable itself\n"
+                 "  name = expr / name(i) = expr  assignments; strings make byte buffers\n"
+                 "  repeat n [, start] ... loop  a loop; cnt is its counter\n"
+                 "  ; comment      : separates statements on a line\n"
+                 "\nstatements:\n";
+    for (const StatementDef *d = statementTable(); d->name; ++d) std::cout << "  " << d->usage << '\n';
+    std::cout << "\nfunctions: hex(n), errname(code), errtext(code), peek(name, offset), strlen(text)\n"
+                 "values set by each call: stat (0 = success, 1 = failure: see ts_TesselError),\n"
+                 "  stat2 (result value), refstr (result text); also cnt and scriptdir\n"
+                 "\nexit status: 0 when the script ran to its end; 1 on a parse error, a host error\n"
+                 "  (\"file:line: ts_Name: host error N (reason)\") or a failed statement; 2 on bad usage\n";
+}
+
+int usageError(const std::string &message) {
+    std::cerr << "tessel-run: " << message << "\n" << usageText << "try 'tessel-run --help'\n";
+    return ExitUsage;
+}
+
+// Returns -1 when the options are good, else the exit status.
+int parseOptions(int argc, char **argv, Options &o) {
+    bool endOfOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (endOfOptions || a == "-" || a.empty() || a[0] != '-') {
+            if (!o.scriptFile.empty()) return usageError("more than one script given: '" + a + "'");
+            o.scriptFile = a;
+        } else if (a == "--") {
+            endOfOptions = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--list") {
+            o.list = true;
+        } else if (a.rfind("--plugin=", 0) == 0) {
+            o.plugin = a.substr(9);
+        } else if ((a == "--plugin" || a == "-e") && !hasValue) {
+            return usageError(a + " needs a value");
+        } else if (a == "--plugin") {
+            o.plugin = argv[++i];
+        } else if (a == "-e") {
+            o.lines.emplace_back(argv[++i]);
+        } else {
+            return usageError("unknown option '" + a + "'");
+        }
+    }
+    if (o.help || o.list) return -1;
+    if (o.scriptFile.empty() == o.lines.empty()) return usageError("give either a script file or -e lines");
+    return -1;
+}
+
+bool readSource(const std::string &file, std::string &source) {
+    std::ostringstream text;
+    if (file == "-") {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        text << in.rdbuf();
+    }
+    source = text.str();
+    return true;
+}
+
+std::string folderOf(const std::string &file) {
+    std::size_t slash = file.rfind('/');
+    if (file == "-" || slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+int runScript(const Options &o, const Plugin &plugin, const std::string &name, const std::string &source) {
+    try {
+        Script script = parseScript(name, source);
+        resolveCalls(script, plugin);
+        Runtime rt(plugin, std::cout);
+        rt.scriptDir = o.lines.empty() ? folderOf(o.scriptFile) : ".";
+        run(rt, script.body);
+    } catch (const ScriptError &e) {
+        std::cout.flush();
+        std::cerr << name << ':' << e.line << ": " << e.what() << '\n';
+        return ExitScriptError;
+    } catch (const std::bad_alloc &) {
+        std::cout.flush();
+        std::cerr << name << ": out of memory\n";
+        return ExitScriptError;
+    }
+    std::cout.flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    if (int status = parseOptions(argc, argv, o); status >= 0) return status;
+    if (o.help) {
+        printHelp();
+        return 0;
+    }
+    Plugin plugin;
+    std::string error, path = o.plugin.empty() ? defaultPluginPath() : o.plugin;
+    if (!loadPlugin(plugin, path, error)) {
+        std::cerr << "tessel-run: cannot load the plug-in " << path << ": " << error << '\n';
+        return ExitScriptError;
+    }
+    if (o.list) {
+        for (const std::string &name : plugin.exports) std::cout << name << '\n';
+        return 0;
+    }
+    std::string name = o.lines.empty() ? o.scriptFile : "-e", source;
+    if (!o.lines.empty()) {
+        for (const std::string &line : o.lines) source += line + '\n';
+        source.pop_back();
+    } else if (!readSource(o.scriptFile, source)) {
+        std::cerr << "tessel-run: cannot open " << o.scriptFile << ": " << std::strerror(errno) << '\n';
+        return ExitScriptError;
+    }
+    return runScript(o, plugin, name, source);
+}

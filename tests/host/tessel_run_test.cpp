@@ -1,0 +1,217 @@
+// tessel-run as a user runs it: the built program, its exit status, what it prints.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "testhost.h"
+
+namespace {
+
+const std::string program = TESSEL_BINARY_DIR "/bin/tessel-run";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Runs tessel-run with args in folder cwd; standard input is input.
+Outcome runTessel(const std::vector<std::string> &args, const std::string &cwd = ".", const std::string &input = "") {
+    static int serial = 0;
+    std::string dir = testhost::scratchDir("tessel-run-io-" + std::to_string(++serial));
+    std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+    writeFile(in, input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fdIn = open(in.c_str(), O_RDONLY), fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+            fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        dup2(fdIn, 0), dup2(fdOut, 1), dup2(fdErr, 2);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Outcome r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+std::string scriptFile(const std::string &name, const std::string &text) {
+    static const std::string dir = testhost::scratchDir("tessel-run-scripts");
+    std::string path = dir + "/" + name;
+    writeFile(path, text);
+    return path;
+}
+
+// The export names the public header declares, read from the header itself.
+std::vector<std::string> declaredExports() {
+    std::string header = readFile(TESSEL_SOURCE_DIR "/include/tessel/host.h");
+    std::regex declared(R"(TS_DECLARE\((ts_\w+)\))");
+    std::vector<std::string> names;
+    for (std::sregex_iterator it(header.begin(), header.end(), declared), end; it != end; ++it) names.push_back((*it)[1]);
+    return names;
+}
+
+} // namespace
+
+TEST(TesselRun, HelpDescribesUsageAndStatements) {
+    Outcome r = runTessel({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char *part : {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name", "sdim name",
+                             "print value", "errname(code)", "stat", "refstr", "host error N"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(runTessel({"-h"}).out, r.out);
+}
+
+TEST(TesselRun, ListShowsWhatThePluginExports) {
+    Outcome r = runTessel({"--list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> listed;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) listed.insert(line);
+    // Checked against the loaded library by dlsym: every declared export it defines is listed,
+    // and every listed name is a declared export it defines.
+    void *lib = dlopen(TESSEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib);
+    std::set<std::string> defined;
+    for (const std::string &name : declaredExports())
+        if (dlsym(lib, name.c_str())) defined.insert(name);
+    dlclose(lib);
+    EXPECT_FALSE(defined.empty());
+    EXPECT_EQ(listed, defined);
+    EXPECT_TRUE(listed.count("ts_CreateDIB"));
+    EXPECT_FALSE(listed.count("tesselTest_liveBlocks"));
+}
+
+TEST(TesselRun, ListReadsTheGivenPlugin) {
+    // Another object with no ts_ exports is refused as a plug-in.
+    Outcome r = runTessel({"--plugin", "/no/such/libtessel.so", "--list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the plug-in /no/such/libtessel.so"), std::string::npos) << r.err;
+    std::string dir = testhost::scratchDir("plugin-copy");
+    std::filesystem::copy_file(TESSEL_PLUGIN_PATH, dir + "/libcopy.so");
+    Outcome copy = runTessel({"--plugin=libcopy.so", "--list"}, dir);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, runTessel({"--list"}).out);
+}
+
+TEST(TesselRun, RunsAScriptFileAndLines) {
+    std::string file = scriptFile("ok.tss", "; a script\nts_TesselVersion : v = stat\nprint \"version \", v\n");
+    Outcome r = runTessel({file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "version 114\n");
+    EXPECT_EQ(r.err, "");
+    Outcome lines = runTessel({"-e", "dim a, 2 : a(1) = 5", "-e", "print a(1) * 2"});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.out, "10\n");
+    Outcome stdinScript = runTessel({"-"}, ".", "print 6 * 7\n");
+    EXPECT_EQ(stdinScript.out, "42\n");
+    Outcome dir = runTessel({scriptFile("dir.tss", "print scriptdir")});
+    EXPECT_EQ(dir.out, std::filesystem::path(file).parent_path().string() + "\n");
+}
+
+TEST(TesselRun, HostErrorStopsTheScriptWithFileAndLine) {
+    std::string file = scriptFile("host.tss", "print \"before\"\n\nts_CopyDIB 1\nprint \"after\"\n");
+    Outcome r = runTessel({file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_EQ(r.err, file + ":3: ts_CopyDIB: host error 2 (argument missing)\n");
+    Outcome notVar = runTessel({"-e", "ts_PointerOf 1, 2"});
+    EXPECT_EQ(notVar.status, 1);
+    EXPECT_EQ(notVar.err, "-e:1: ts_PointerOf: host error 5 (a variable is required)\n");
+}
+
+TEST(TesselRun, FailedCallIsNotAHostError) {
+    Outcome r = runTessel({"-e", "ts_DeleteDIB h : print stat : ts_TesselError : print hex(stat), \" \", errname(stat)"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n0x50004 ErrNoImage\n");
+}
+
+TEST(TesselRun, ParseErrorNamesFileAndLineAndRunsNothing) {
+    std::string file = scriptFile("parse.tss", "print \"ran\"\nrepeat 2\n  x = (1 + \nloop\n");
+    Outcome r = runTessel({file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, file + ":3: parse error: value expected but found end of statement\n");
+    Outcome unknown = runTessel({"-e", "print 1", "-e", "ts_Nonexistent x"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "-e:2: the plug-in has no export 'ts_Nonexistent'\n");
+}
+
+TEST(TesselRun, RuntimeErrorNamesFileAndLine) {
+    Outcome r = runTessel({"-e", "print 1", "-e", "print 1 / 0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, "-e:2: division by zero\n");
+}
+
+TEST(TesselRun, UsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{}, "give either a script file or -e lines"},
+        {{"a.tss", "b.tss"}, "more than one script"},
+        {{"-e"}, "-e needs a value"},
+        {{"--plugin"}, "--plugin needs a value"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"a.tss", "-e", "print 1"}, "give either a script file or -e lines"},
+    };
+    for (const Case &c : cases) {
+        Outcome r = runTessel(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    Outcome missing = runTessel({"/no/such/script.tss"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open /no/such/script.tss"), std::string::npos) << missing.err;
+}
+
+TEST(TesselRun, TourRunsToItsEnd) {
+    std::string dir = testhost::scratchDir("tour");
+    Outcome r = runTessel({TESSEL_SOURCE_DIR "/examples/tour.tss"}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("created image"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
+}
+
+TEST(TesselRun, ScriptingGuideExamplesRun) {
+    // Every ```tss block of the guide runs to its end, in a folder laid out like the project's
+    // (examples/ reachable, out/ writable).
+    std::string guide = readFile(TESSEL_SOURCE_DIR "/docs/scripting.md");
+    std::string dir = testhost::scratchDir("guide");
+    std::filesystem::create_directory_symlink(TESSEL_SOURCE_DIR "/examples", dir + "/examples");
+    int blocks = 0;
+    for (std::size_t at = 0; (at = guide.find("```tss\n", at)) != std::string::npos;) {
+        std::size_t start = at + 7, end = guide.find("```", start);
+        ASSERT_NE(end, std::string::npos);
+        std::string file = scriptFile("guide" + std::to_string(++blocks) + ".tss", guide.substr(start, end - start));
+        Outcome r = runTessel({file}, dir);
+        EXPECT_EQ(r.status, 0) << guide.substr(start, end - start) << r.err;
+        EXPECT_EQ(r.err, "");
+        at = end + 3;
+    }
+    EXPECT_GE(blocks, 5);
+}
