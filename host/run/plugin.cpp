@@ -58,10 +58,11 @@ std::size_t symbolCount(const DynamicTables &t) {
     return std::size_t(last) + 1;
 }
 
-// The ELF32_ST_* accessors read st_info and st_other the same way in both ELF classes.
+// The ELF32_ST_* accessors read st_info and st_other the same way in both ELF classes. An
+// indirect function (chosen by the loader for the processor) is a function too.
 bool isExportedFunction(const ElfW(Sym) &s) {
-    unsigned bind = ELF32_ST_BIND(s.st_info);
-    return ELF32_ST_TYPE(s.st_info) == STT_FUNC && s.st_shndx != SHN_UNDEF &&
+    unsigned bind = ELF32_ST_BIND(s.st_info), type = ELF32_ST_TYPE(s.st_info);
+    return (type == STT_FUNC || type == STT_GNU_IFUNC) && s.st_shndx != SHN_UNDEF &&
            (bind == STB_GLOBAL || bind == STB_WEAK) && ELF32_ST_VISIBILITY(s.st_other) == STV_DEFAULT;
 }
 
