@@ -108,7 +108,10 @@ TEST(TesselRun, ListReadsTheGivenPlugin) {
     Outcome r = runTessel({"--plugin", "/no/such/libtessel.so", "--list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot load the plug-in /no/such/libtessel.so"), std::string::npos) << r.err;
+    // A copy elsewhere, with the libraries it needs beside it as it finds them beside itself.
     std::string dir = testhost::scratchDir("plugin-copy");
+    for (const auto &entry : std::filesystem::directory_iterator(TESSEL_BINARY_DIR "/bin"))
+        if (entry.path().extension() == ".so") std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
     std::filesystem::copy_file(TESSEL_PLUGIN_PATH, dir + "/libcopy.so");
     Outcome copy = runTessel({"--plugin=libcopy.so", "--list"}, dir);
     EXPECT_EQ(copy.status, 0) << copy.err;
