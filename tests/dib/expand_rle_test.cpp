@@ -109,6 +109,22 @@ TEST(ExpandRle, CompressionMustMatchTheBitCount) {
     }
 }
 
+// The stream is imageBytes long whatever the header's biSizeImage says.
+TEST(ExpandRle, ImageBytesBoundTheStreamNotTheHeader) {
+    const std::uint8_t stream[] = {2, 5, 0, 0, 2, 6}; // no end of bitmap: the stream just ends
+    std::vector<std::uint8_t> header(40 + 4 * 256, 0);
+    tessel::BitmapInfoHeader h{40, 2, 3, 1, 8, 1, sizeof stream, 0, 0, 0, 0};
+    std::memcpy(header.data(), &h, sizeof h);
+    tessel::DibPtr dib = tessel::createDib(header.data(), stream);
+    ASSERT_TRUE(dib);
+    tessel::dibHeader(dib.get()).biSizeImage = 0x7FFFFFFF;
+    ASSERT_TRUE(tessel::expandRle(dib.get()));
+    EXPECT_EQ(dib->imageBytes, 12u);
+    EXPECT_EQ(tessel::dibHeader(dib.get()).biSizeImage, 12u);
+    const std::uint8_t expected[12] = {5, 5, 0, 0, 6, 6, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(dib->bits, expected, 12), 0);
+}
+
 TEST(ExpandRle, AllocationFailuresLeaveTheStream) {
     TestHost t;
     std::int32_t image = t.createImage({40, 3, 4, 2, 12}, rampPalette(16), {40, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 0, 0, 1});
