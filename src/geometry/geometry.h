@@ -1,0 +1,34 @@
+// Geometry: resize, quarter turns, turn by any angle, paste. All work in place on the
+// destination: the record keeps its identity and receives a new block only once every step
+// that can fail has succeeded.
+#pragma once
+
+#include <cstdint>
+
+#include "dib/dib.h"
+
+namespace tessel {
+
+// Scales to a new size (0 keeps a side, negative follows the other side's aspect ratio);
+// the result is always 24-bit.
+bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height);
+
+// Turns by whole quarter turns (angle in degrees, truncated), in the image's own format.
+// A turn amount of 0 sets ErrNoTurn and succeeds without touching the image.
+bool turnDib(DibHandle *dib, std::int32_t degrees);
+
+// Turns by any angle (thousandths of a degree, clockwise as displayed) onto a background
+// colour given as 0x00RRGGBB; the result is 24-bit.
+bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t background);
+
+// What a paste reads and where it writes (positions count from the top-left as displayed).
+struct PasteRequest {
+    std::int32_t x, y, width, height; // destination position and size (negative size mirrors)
+    std::int32_t sourceX, sourceY;
+    std::int32_t mode;                // 0 copy, 1 blend, 2 colour key, 3 edge fade, 4 alpha mask
+    std::int32_t param;               // already adjusted to the mode
+    const DibHandle *mask;            // mode 4: the mask image, or nullptr for none
+};
+bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request);
+
+} // namespace tessel

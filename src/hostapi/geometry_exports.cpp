@@ -1,0 +1,71 @@
+// Geometry: resize, quarter turns, turn by angle, paste.
+#include <algorithm>
+
+#include "geometry/geometry.h"
+#include "hostapi/export.h"
+
+using namespace tessel;
+
+namespace {
+
+enum PasteMode { PasteCopy, PasteBlend, PasteColorKey, PasteEdgeFade, PasteAlphaMask };
+
+// The parameter as its mode reads it; false with the error set for an unknown mask handle.
+bool adjustPaste(PasteRequest *r) {
+    switch (r->mode) {
+    case PasteBlend: r->param = std::clamp(r->param, 0, 100); break;
+    case PasteColorKey: {
+        auto c = std::uint32_t(r->param);
+        r->param = std::int32_t((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16);
+        break;
+    }
+    case PasteEdgeFade: r->param = std::max(r->param, 0); break;
+    case PasteAlphaMask:
+        if (r->param != 0 && !(r->mask = lookupHandle(r->param))) {
+            setError(ErrNoImage);
+            return false;
+        }
+        break;
+    default: r->mode = PasteCopy; break;
+    }
+    return true;
+}
+
+} // namespace
+
+TS_EXPORT_FUNCTION(ts_ResizeDIB) {
+    DibHandle *dib = fetchImage(call);
+    std::int32_t width = fetchIntOr(call, 0), height = fetchIntOr(call, 0);
+    if (std::int32_t e = hostError(call)) return e;
+    return exportResult(resizeDib(dib, width, height));
+}
+
+TS_EXPORT_FUNCTION(ts_TurnDIB) {
+    DibHandle *dib = fetchImage(call);
+    std::int32_t degrees = fetchIntOr(call, 0);
+    if (std::int32_t e = hostError(call)) return e;
+    return exportResult(turnDib(dib, degrees));
+}
+
+TS_EXPORT_FUNCTION(ts_TurnDIBex) {
+    DibHandle *dib = fetchImage(call);
+    std::int32_t angle = fetchIntOr(call, 0), background = fetchIntOr(call, 0);
+    if (std::int32_t e = hostError(call)) return e;
+    return exportResult(turnDibByAngle(dib, angle, background));
+}
+
+TS_EXPORT_FUNCTION(ts_PasteDIB) {
+    DibHandle *destination = fetchImage(call);
+    PasteRequest r{};
+    r.x = fetchIntOr(call, 0), r.y = fetchIntOr(call, 0);
+    r.width = fetchIntOr(call, 0), r.height = fetchIntOr(call, 0);
+    const DibHandle *source = fetchImage(call);
+    r.sourceX = fetchIntOr(call, 0), r.sourceY = fetchIntOr(call, 0);
+    r.mode = fetchIntOr(call, 0), r.param = fetchIntOr(call, 0);
+    if (std::int32_t e = hostError(call)) return e;
+    if (!destination || !source) {
+        setError(ErrNoImage);
+        return -1;
+    }
+    return exportResult(adjustPaste(&r) && pasteDib(destination, source, r));
+}
