@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -313,6 +315,62 @@ TEST(DIBto8Bit, DiffusionKeepsTheMeanColour) {
         }
         t.deleteImage(image);
     }
+}
+
+// Floyd-Steinberg over a 5-5-5 image, written out plainly: each pixel starts as its entry's
+// colour when its value is an entry's key (else its own colour), takes the diffused error, and
+// is indexed through the key cache: the entry of that key, or the nearest entry to the first
+// colour that met the key, remembered from then on. The last pixel's error of a row is lost.
+TEST(DIBto8Bit, FloydSteinbergMappingFollowsTheKeyCache) {
+    TestHost t;
+    const int w = 45, h = 30;
+    std::vector<std::uint32_t> values(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) values[std::size_t(y) * w + x] = std::uint32_t((x * 7) << 10 | (y * 3) << 5 | (x + y) % 32) & 0x7FFF;
+    std::int32_t image = t.createImage({w, h, 16}, {}, packValues(w, h, 16, values));
+    ASSERT_GT(-t.call("ts_ColorDIB", {integer(image)}), 256);
+    ASSERT_EQ(to8(t, image), 0);
+    TestHost::Block b = t.block(image);
+    std::vector<std::uint32_t> palette = paletteOf(b);
+    ASSERT_EQ(palette.size(), 256u);
+    auto key = [](int bl, int g, int r) { return q5(unsigned(r)) << 10 | q5(unsigned(g)) << 5 | q5(unsigned(bl)); };
+    auto channel = [&](std::uint32_t i, int c) { return int(palette[i] >> (8 * c) & 0xFF); }; // 0 blue, 1 green, 2 red
+    std::vector<std::uint32_t> code(32768, 0xFFFF);
+    for (std::uint32_t i = 0; i < 256; ++i) code[key(channel(i, 0), channel(i, 1), channel(i, 2))] = i;
+    std::vector<std::array<int, 3>> previous(std::size_t(w) + 1), current(std::size_t(w) + 1);
+    for (int y = 0; y < h; ++y) {
+        std::fill(current.begin(), current.end(), std::array<int, 3>{0, 0, 0});
+        previous[std::size_t(w) - 1] = {0, 0, 0};
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = values[std::size_t(y) * w + x];
+            std::array<int, 3> u{};
+            for (int c = 0; c < 3; ++c) {
+                int start = code[v] < 256 ? channel(code[v], c) : int(w5(v >> (5 * c) & 31));
+                auto at = [&](const std::vector<std::array<int, 3>> &row, int i) {
+                    return i < 0 || i >= w ? 0 : row[std::size_t(i)][std::size_t(c)];
+                };
+                int sum = 7 * at(current, x - 1) + at(previous, x - 1) + 5 * at(previous, x) + 3 * at(previous, x + 1);
+                u[std::size_t(c)] = std::clamp(start + (sum + 8) / 16, 0, 255);
+            }
+            std::uint32_t k = key(u[0], u[1], u[2]), index;
+            if (code[k] < 0x1000) {
+                index = code[k] & 0xFF;
+            } else {
+                std::uint32_t best = UINT32_MAX;
+                index = 0;
+                for (std::uint32_t i = 0; i < 256; ++i) {
+                    std::uint32_t d = 0;
+                    for (int c = 0; c < 3; ++c) d += std::uint32_t((u[std::size_t(c)] - channel(i, c)) * (u[std::size_t(c)] - channel(i, c)));
+                    if (d < best) best = d, index = i;
+                }
+                code[k] = 0xF00 | index;
+            }
+            ASSERT_EQ(index8(b, x, y), index) << x << "," << y;
+            for (int c = 0; c < 3; ++c) current[std::size_t(x)][std::size_t(c)] = u[std::size_t(c)] - channel(index, c);
+        }
+        previous = current;
+    }
+    t.deleteImage(image);
 }
 
 TEST(DIBto8Bit, SameImageSameResult) {
