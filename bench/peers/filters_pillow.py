@@ -2,7 +2,7 @@
 """Pillow's equivalents of the colour filters on the same 4000 x 3000 photo-like image.
 
 Run beside `scripts/bench --benchmark_filter='memcpy|contrast|gamma|gray|repaint|replace'`;
-prints milliseconds per operation (best of five) and MB/s.
+prints CPU milliseconds per operation (best of five) and MB/s: compare with the benchmarks' CPU column.
 """
 import time
 
@@ -29,9 +29,9 @@ def gamma_table(k):
 def best(fn):
     times = []
     for _ in range(5):
-        t = time.perf_counter()
+        t = time.process_time()
         fn()
-        times.append(time.perf_counter() - t)
+        times.append(time.process_time() - t)
     return min(times)
 
 

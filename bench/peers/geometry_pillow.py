@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Pillow's equivalents of the geometry benchmarks (bench/geometry_bench.cpp), same image size.
 
-Prints milliseconds per operation, best of five, single-threaded.
+Prints CPU milliseconds per operation, best of five, single-threaded: compare with the
+benchmarks' CPU column.
 """
 import time
 
@@ -19,9 +20,9 @@ mask = Image.new("L", (2000, 1500), 128)
 def best(fn):
     times = []
     for _ in range(5):
-        t = time.perf_counter()
+        t = time.process_time()
         fn()
-        times.append(time.perf_counter() - t)
+        times.append(time.process_time() - t)
     return min(times) * 1000
 
 
