@@ -63,3 +63,8 @@ void widenTwoBitRow(png_structp png, png_row_infop row, png_bytep data);
 void requestTwoBitWidening(png_structp png);
 
 } // namespace tessel
+
+namespace tessel {
+// Registered by the alpha reader: keeps only the alpha byte of each 8-bit pixel.
+void extractAlphaRow(png_structp png, png_row_infop row, png_bytep data);
+} // namespace tessel

@@ -1,7 +1,9 @@
-// PNG writer: 1-, 4- and 8-bit images as palette files, every other depth as 8-bit RGB.
+// PNG writer: 1-, 4- and 8-bit images as palette files, every other depth as 8-bit RGB, with
+// the options of the PngInfo record. The plain writer is the extended one with no options.
 // libpng reads the rows straight out of the image (palette rows are already packed the way
 // PNG stores them, colour rows are swapped from BGR by libpng), so nothing is copied per row.
 #include <cstring>
+#include <ctime>
 
 #include "codecs/codec_source.h"
 #include "codecs/file_owner.h"
@@ -20,7 +22,9 @@ struct PngWriter {
     Array<png_bytep> rows;
     Array<png_color> palette;
     int paletteCount = 0;
-    int interlaced = 0;
+    PngInfo options;
+    char *comment = nullptr;  // our normalised copy, or null for none
+    png_byte alpha[256] = {}; // tRNS table for palette images
 };
 
 bool isPaletteDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8; }
@@ -56,26 +60,105 @@ bool prepareRows(PngWriter *w) {
     return true;
 }
 
+// Colours in the record are 0x00RRGGBB.
+bool sameColour(const png_color &c, std::int32_t colour) {
+    return c.red == ((colour >> 16) & 255) && c.green == ((colour >> 8) & 255) && c.blue == (colour & 255);
+}
+
+void setHeader(PngWriter *w) {
+    const BitmapInfoHeader &h = dibHeader(w->source);
+    const int interlace = (w->options.flags & PngInterlaced) ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    const bool palette = isPaletteDepth(h.biBitCount);
+    png_set_IHDR(w->libs.png, w->libs.info, png_uint_32(h.biWidth), png_uint_32(h.biHeight), palette ? h.biBitCount : 8,
+                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (palette)
+        png_set_PLTE(w->libs.png, w->libs.info, w->palette.get(), w->paletteCount);
+    else
+        png_set_bgr(w->libs.png);
+    if (h.biXPelsPerMeter > 0 && h.biYPelsPerMeter > 0)
+        png_set_pHYs(w->libs.png, w->libs.info, png_uint_32(h.biXPelsPerMeter), png_uint_32(h.biYPelsPerMeter),
+                     PNG_RESOLUTION_METER);
+}
+
+void setTextAndTime(PngWriter *w) {
+    if ((w->options.flags & PngComment) && w->comment) {
+        png_text text{};
+        text.compression = (w->options.flags & PngCommentCompressed) ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<png_charp>("Comment");
+        text.text = w->comment;
+        text.text_length = std::strlen(w->comment);
+        png_set_text(w->libs.png, w->libs.info, &text, 1);
+    }
+    if (w->options.flags & PngTime) {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local)) {
+            png_time t{png_uint_16(local.tm_year + 1900), png_byte(local.tm_mon + 1), png_byte(local.tm_mday),
+                       png_byte(local.tm_hour), png_byte(local.tm_min), png_byte(local.tm_sec)};
+            png_set_tIME(w->libs.png, w->libs.info, &t);
+        }
+    }
+}
+
+// bKGD and tRNS of a palette image: by index (within the palette) or by colour.
+void setPaletteExtras(PngWriter *w) {
+    const PngInfo &o = w->options;
+    const int n = w->paletteCount;
+    if (o.flags & PngBackground) {
+        int index = (o.flags & PngBackgroundIndex) ? (o.background & 255) : -1;
+        for (int i = 0; index < 0 && i < n; ++i)
+            if (sameColour(w->palette[i], o.background)) index = i;
+        if (index >= 0 && index < n) {
+            png_color_16 bkgd{png_byte(index), 0, 0, 0, 0};
+            png_set_bKGD(w->libs.png, w->libs.info, &bkgd);
+        }
+    }
+    if (!(o.flags & PngTransparent)) return;
+    int count = n;
+    if (o.flags & PngTransparentIndex) {
+        const std::uint32_t p = std::uint32_t(o.transparent);
+        if (p >= std::uint32_t(n)) return;
+        count = int(p) + 1;
+        for (int i = 0; i < count; ++i) w->alpha[i] = i == int(p) ? 0 : 255;
+    } else {
+        for (int i = 0; i < n; ++i) w->alpha[i] = sameColour(w->palette[i], o.transparent) ? 0 : 255;
+    }
+    png_set_tRNS(w->libs.png, w->libs.info, w->alpha, count, nullptr);
+}
+
+// bKGD and tRNS of a colour image: only the colour forms write anything.
+void setColourExtras(PngWriter *w) {
+    const PngInfo &o = w->options;
+    auto colour16 = [](std::int32_t c) {
+        return png_color_16{0, png_uint_16((c >> 16) & 255), png_uint_16((c >> 8) & 255), png_uint_16(c & 255), 0};
+    };
+    if ((o.flags & PngBackground) && !(o.flags & PngBackgroundIndex)) {
+        png_color_16 bkgd = colour16(o.background);
+        png_set_bKGD(w->libs.png, w->libs.info, &bkgd);
+    }
+    if ((o.flags & PngTransparent) && !(o.flags & PngTransparentIndex)) {
+        png_color_16 trns = colour16(o.transparent);
+        png_set_tRNS(w->libs.png, w->libs.info, nullptr, 1, &trns);
+    }
+}
+
 // The libpng calls, with the jump buffer armed. Keeps no owners in its own frame.
 bool encodePng(PngWriter *w) {
     png_structp png = w->libs.png;
-    png_infop info = w->libs.info;
     if (setjmp(png_jmpbuf(png))) return false;
-    const BitmapInfoHeader &h = dibHeader(w->source);
-    const int interlace = w->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     png_init_io(png, w->file);
-    if (isPaletteDepth(h.biBitCount)) {
-        png_set_IHDR(png, info, png_uint_32(h.biWidth), png_uint_32(h.biHeight), h.biBitCount, PNG_COLOR_TYPE_PALETTE,
-                     interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_PLTE(png, info, w->palette.get(), w->paletteCount);
-    } else {
-        png_set_IHDR(png, info, png_uint_32(h.biWidth), png_uint_32(h.biHeight), 8, PNG_COLOR_TYPE_RGB, interlace,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_bgr(png);
-    }
-    if (h.biXPelsPerMeter > 0 && h.biYPelsPerMeter > 0)
-        png_set_pHYs(png, info, png_uint_32(h.biXPelsPerMeter), png_uint_32(h.biYPelsPerMeter), PNG_RESOLUTION_METER);
-    png_write_info(png, info);
+    setHeader(w);
+    const PngInfo &o = w->options;
+    if (o.flags & PngCompressionLevel) png_set_compression_level(png, o.compressionLevel);
+    if (o.flags & PngFilter) png_set_filter(png, PNG_FILTER_TYPE_BASE, o.filter);
+    if (o.flags & PngGamma) png_set_gAMA(png, w->libs.info, o.gamma * 0.00001);
+    setTextAndTime(w);
+    if (isPaletteDepth(dibHeader(w->source).biBitCount))
+        setPaletteExtras(w);
+    else
+        setColourExtras(w);
+    png_write_info(png, w->libs.info);
     png_write_image(png, w->rows.get());
     png_write_end(png, nullptr);
     return true;
@@ -83,7 +166,21 @@ bool encodePng(PngWriter *w) {
 
 } // namespace
 
+void normaliseLineEnds(char *text) {
+    if (!text) return;
+    char *out = text;
+    for (const char *in = text; *in; ++in)
+        if (!(in[0] == '\r' && in[1] == '\n')) *out++ = *in;
+    *out = '\0';
+}
+
 bool writePng(const char *fileName, const DibHandle *dib, int interlaced) {
+    PngInfo options;
+    options.flags = interlaced ? std::uint32_t(PngInterlaced) : 0u;
+    return writePngEx(fileName, dib, options, nullptr);
+}
+
+bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, const char *comment) {
     if (!fileName) {
         setError(ErrNoFileName);
         return false;
@@ -96,7 +193,18 @@ bool writePng(const char *fileName, const DibHandle *dib, int interlaced) {
     if (!prepareSource(dib, &source)) return false;
     PngWriter writer;
     writer.source = source.dib;
-    writer.interlaced = interlaced;
+    writer.options = options;
+    Buffer commentCopy;
+    if ((options.flags & PngComment) && comment) {
+        commentCopy = allocBuffer(std::strlen(comment) + 1);
+        if (!commentCopy) {
+            setError(ErrOutOfMemory);
+            return false;
+        }
+        std::memcpy(commentCopy.get(), comment, std::strlen(comment) + 1);
+        writer.comment = reinterpret_cast<char *>(commentCopy.get());
+        normaliseLineEnds(writer.comment);
+    }
     if (!prepareRows(&writer)) {
         setError(ErrOutOfMemory);
         return false;

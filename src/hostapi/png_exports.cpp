@@ -1,4 +1,7 @@
 // PNG files.
+#include <algorithm>
+#include <cstring>
+
 #include "codecs/png.h"
 #include "hostapi/load_export.h"
 
@@ -12,4 +15,90 @@ TS_EXPORT_FUNCTION(ts_DIBtoPNG) {
     std::int32_t interlaced = fetchIntOr(call, 0);
     if (std::int32_t e = hostError(call)) return e;
     return exportResult(writePng(fileName, dib, interlaced));
+}
+
+// The file name is copied before the other fetches: the host may reuse its string storage.
+TS_EXPORT_FUNCTION(ts_DIBtoPNGex) {
+    const char *fetched = fetchString(call);
+    Buffer fileName;
+    if (fetched) {
+        fileName = allocBuffer(std::strlen(fetched) + 1);
+        if (!fileName) {
+            setError(ErrOutOfMemory);
+            return -1;
+        }
+        std::memcpy(fileName.get(), fetched, std::strlen(fetched) + 1);
+    }
+    const DibHandle *dib = fetchImage(call);
+    VarArg optionsVar = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    if (!optionsVar.var || optionsVar.var->type != HOST_TYPE_INT) return HostWrongType;
+    const char *comment = fetchStringOr(call);
+    if (std::int32_t e = hostError(call)) return e;
+    std::int32_t o[6];
+    readInts(optionsVar, o, 6);
+    PngInfo options{std::uint32_t(o[0]), o[1] & 0xFFFF, o[2], std::uint32_t(o[3]), o[4], o[5]};
+    return exportResult(writePngEx(reinterpret_cast<const char *>(fileName.get()), dib, options, comment));
+}
+
+TS_EXPORT_FUNCTION(ts_PNGAtoDIB) { return loadFileExport(call, readPngAlpha); }
+
+namespace {
+
+// The scratch header the query fills: 40 bytes and a colour table of up to 256 entries.
+constexpr std::size_t InfoHeaderBytes = 40 + 256 * 4;
+
+// Stores the colour table into the palette variable in the script's 0x00RRGGBB form, giving
+// it room when it holds fewer entries than the table (never writing past its end).
+bool storePalette(HostCallInfo *call, VarArg &palette, const std::uint8_t *quads, std::int32_t entries) {
+    if (entries > 16 || intCapacity(palette) < entries) {
+        if (!resizeInts(call, palette, entries)) return false;
+    } else if (palette.var) {
+        palette.var->type = HOST_TYPE_INT;
+        palette.var->count = entries;
+        palette.var->count2 = 0;
+    }
+    for (std::int32_t i = 0; i < entries; ++i) {
+        const std::uint8_t *q = quads + 4 * i;
+        std::int32_t colour = q[2] << 16 | q[1] << 8 | q[0];
+        std::memcpy(static_cast<std::int32_t *>(palette.value) + i, &colour, 4);
+    }
+    return true;
+}
+
+} // namespace
+
+// Info and header variables are written up to their own length: what does not fit is dropped.
+TS_EXPORT_FUNCTION(ts_InfoPNG) {
+    const char *fileName = fetchString(call);
+    if (std::int32_t e = hostError(call)) return e;
+    VarArg info = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    VarArg header = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    VarArg palette = fetchVar(call);
+    if (std::int32_t e = hostError(call)) return e;
+    markInt(info);
+    markInt(header);
+    std::int32_t request = 0;
+    readInts(info, &request, 1);
+    Buffer scratch = allocBuffer(InfoHeaderBytes);
+    if (!scratch) {
+        setError(ErrOutOfMemory);
+        return -1;
+    }
+    PngInfo record;
+    record.flags = std::uint32_t(request);
+    if (!readPngInfo(fileName, &record, scratch.get(), InfoHeaderBytes)) return -1;
+    const std::int32_t infoInts[6] = {std::int32_t(record.flags), 0, record.filter, std::int32_t(record.gamma),
+                                      record.transparent, record.background};
+    writeInts(info, infoInts, std::min(6, intCapacity(info)));
+    BitmapInfoHeader h;
+    std::memcpy(&h, scratch.get(), sizeof h);
+    const std::int32_t headerInts[9] = {h.biWidth, h.biHeight, h.biBitCount, 0, 0, h.biXPelsPerMeter,
+                                        h.biYPelsPerMeter, std::int32_t(h.biClrUsed), 0};
+    writeInts(header, headerInts, std::min(9, intCapacity(header)));
+    if (!storePalette(call, palette, scratch.get() + 40, std::int32_t(h.biClrUsed))) return 0;
+    if (call->resultValue) *call->resultValue = std::int32_t(h.biClrUsed);
+    return 0;
 }

@@ -105,11 +105,10 @@ struct PillowView {
     }
 };
 
-inline PillowView pillowView(const std::string &file) {
+// Parses a dump written by pillow_dump.py.
+inline PillowView parsePillowDump(const std::string &dumpFile) {
     PillowView v;
-    std::string dir = fs::path(file).parent_path().string();
-    if (!runReference("pillow_dump.py", dir, {file})) return v;
-    std::string dump = slurp(file + ".dump");
+    std::string dump = slurp(dumpFile);
     std::size_t end = dump.find("\n--\n");
     if (dump.rfind("ERROR", 0) == 0 || end == std::string::npos) return v;
     std::istringstream lines(dump.substr(0, end));
@@ -120,6 +119,13 @@ inline PillowView pillowView(const std::string &file) {
     v.pixels = dump.substr(end + 4);
     v.ok = true;
     return v;
+}
+
+// Pillow's view of one file; the dump is written beside it.
+inline PillowView pillowView(const std::string &file) {
+    std::string dir = fs::path(file).parent_path().string();
+    if (!runReference("pillow_dump.py", dir, {file})) return PillowView{};
+    return parsePillowDump(file + ".dump");
 }
 
 } // namespace codectest

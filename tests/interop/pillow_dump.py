@@ -8,7 +8,8 @@ For each FILE writes OUTDIR/<name>.dump: lines "key=value" with the value in com
 jfif_density/transparency/gamma/background/Comment, palette as R, G, B triples for palette
 images, and for JPEG files sampling and quantization.<table>), a line "--", then the pixels:
 one index per pixel for palette and grey images, R, G, B for everything else; rows top first.
-"ERROR" when Pillow cannot open the file.
+"ERROR" when Pillow cannot open the file. Images with an alpha band also get
+OUTDIR/<name>.alpha, one alpha byte per pixel.
 """
 import json
 import os
@@ -46,7 +47,8 @@ def dump(path):
     if im.format == 'JPEG':
         head['sampling'] = JpegImagePlugin.get_sampling(im)
         head.update({'quantization.%d' % k: list(v) for k, v in im.quantization.items()})
-    return head, pixels.tobytes()
+    alpha = im.getchannel('A').tobytes() if 'A' in im.getbands() else None
+    return head, pixels.tobytes(), alpha
 
 
 def main():
@@ -54,7 +56,7 @@ def main():
     for path in sys.argv[2:]:
         name = os.path.join(outdir, os.path.basename(path) + '.dump')
         try:
-            head, pixels = dump(path)
+            head, pixels, alpha = dump(path)
         except Exception as e:  # the test reports a file Pillow cannot read
             with open(name, 'wb') as f:
                 f.write(b'ERROR ' + str(e).encode() + b'\n')
@@ -64,6 +66,9 @@ def main():
                 f.write(('%s=%s\n' % (k, json.dumps(head[k], separators=(',', ':')))).encode())
             f.write(b'--\n')
             f.write(pixels)
+        if alpha is not None:
+            with open(os.path.join(outdir, os.path.basename(path) + '.alpha'), 'wb') as f:
+                f.write(alpha)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,140 @@
+// Information query: the reader's header and colour table, and what the file's gAMA, tRNS,
+// bKGD, filter method and interlacing say, in the form the extended writer takes back.
+//
+// Background and transparency are reported by colour or, on request, by colour-table index.
+// Grey images have no palette in the file: their index is the grey level in the DIB's ramp
+// (16-bit levels reduced to their high byte, as the reader reduces the samples), and the
+// transparent grey level is the one transparent entry. Nothing is read beyond a table.
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/file_owner.h"
+#include "codecs/png.h"
+#include "codecs/png_layout.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+namespace {
+
+std::int32_t scriptColour(const png_color_16 &c) { return (c.red & 255) << 16 | (c.green & 255) << 8 | (c.blue & 255); }
+std::int32_t scriptColour(const RgbQuad &q) { return q.red << 16 | q.green << 8 | q.blue; }
+
+// The table index a grey level or palette value stands for.
+int greyIndex(const PngReader &r, unsigned level) { return r.bitDepth == 16 ? int(level >> 8) : int(level); }
+
+void reportPlainChunks(const PngReader &r, std::uint32_t request, PngInfo *out) {
+    png_structp png = r.libs.png;
+    png_infop info = r.libs.info;
+    if (r.interlace != PNG_INTERLACE_NONE) out->flags |= PngInterlaced;
+    if ((request & PngFilter) && r.filter != 0) {
+        out->flags |= PngFilter;
+        out->filter = r.filter;
+    }
+    double gamma = 0;
+    if ((request & PngGamma) && png_get_gAMA(png, info, &gamma)) {
+        out->flags |= PngGamma;
+        out->gamma = std::uint32_t(std::floor(gamma * 100000 + .5));
+    }
+    png_color_16p background = nullptr;
+    if ((request & PngBackground) && png_get_bKGD(png, info, &background)) {
+        out->flags |= PngBackground;
+        out->background = scriptColour(*background);
+    }
+    png_bytep alpha = nullptr;
+    int count = 0;
+    png_color_16p colour = nullptr;
+    if ((request & PngTransparent) && png_get_tRNS(png, info, &alpha, &count, &colour)) {
+        out->flags |= PngTransparent;
+        out->transparent = colour ? scriptColour(*colour) : 0;
+    }
+}
+
+// The first transparent table entry, or -1: a palette's first alpha of 0, a grey image's
+// transparent level.
+int transparentEntry(const PngReader &r, int entries) {
+    png_bytep alpha = nullptr;
+    int count = 0;
+    png_color_16p colour = nullptr;
+    if (!png_get_tRNS(r.libs.png, r.libs.info, &alpha, &count, &colour)) return -1;
+    if (r.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int j = 0; alpha && j < count && j < entries; ++j)
+            if (alpha[j] == 0) return j;
+        return -1;
+    }
+    const int j = colour ? greyIndex(r, colour->gray) : -1;
+    return j < entries ? j : -1;
+}
+
+// Background and transparent colour in terms of the colour table.
+void reportByTable(const PngReader &r, std::uint32_t request, const RgbQuad *table, int entries, PngInfo *out) {
+    png_color_16p background = nullptr;
+    if ((out->flags & PngBackground) && png_get_bKGD(r.libs.png, r.libs.info, &background)) {
+        const int index = r.colourType == PNG_COLOR_TYPE_PALETTE ? background->index : greyIndex(r, background->gray);
+        if (request & PngBackgroundIndex) {
+            out->flags |= PngBackgroundIndex;
+            out->background = index;
+        } else {
+            out->background = index < entries ? scriptColour(table[index]) : 0;
+        }
+    }
+    if (!(out->flags & PngTransparent)) return;
+    const int j = transparentEntry(r, entries);
+    if (j < 0) {
+        out->flags &= ~std::uint32_t(PngTransparent);
+        out->transparent = 0;
+    } else if (request & PngTransparentIndex) {
+        out->flags |= PngTransparentIndex;
+        out->transparent = j;
+    } else {
+        out->transparent = scriptColour(table[j]);
+    }
+}
+
+void writeHeader(const PngReader &r, const RgbQuad *table, std::uint32_t entries, std::uint8_t *header, std::size_t bytes) {
+    if (!header || bytes < 40) return;
+    BitmapInfoHeader h{40, std::int32_t(r.width), std::int32_t(r.height), 1, std::uint16_t(r.dibBits), BiRgb, 0,
+                       r.xPelsPerMeter, r.yPelsPerMeter, entries, 0};
+    std::memcpy(header, &h, sizeof h);
+    std::memcpy(header + 40, table, std::min<std::size_t>(4 * std::size_t(entries), (bytes - 40) / 4 * 4));
+}
+
+} // namespace
+
+bool readPngInfo(const char *fileName, PngInfo *info, std::uint8_t *header, std::size_t headerBytes) {
+    if (!fileName) {
+        setError(ErrNoFileName);
+        return false;
+    }
+    StdioFile file = openFile(fileName, "rb");
+    if (!file) {
+        if (info) *info = PngInfo{};
+        if (header) std::memset(header, 0, headerBytes);
+        setError(ErrFileOpen);
+        return false;
+    }
+    return readPngInfoStream(file.get(), info, header, headerBytes);
+}
+
+bool readPngInfoStream(std::FILE *file, PngInfo *info, std::uint8_t *header, std::size_t headerBytes) {
+    const std::uint32_t request = info ? info->flags : 0;
+    PngInfo out;
+    if (info) *info = out;
+    if (header) std::memset(header, 0, headerBytes);
+    PngReader reader;
+    reader.file = file;
+    if (!createPngRead(&reader.libs) || !readPngHeader(&reader)) {
+        setError(ErrPng);
+        return false;
+    }
+    RgbQuad table[256] = {};
+    const std::uint32_t entries = std::min<std::uint32_t>(pngTableEntries(reader), 256);
+    fillPngColourTable(reader, table);
+    reportPlainChunks(reader, request, &out);
+    if (entries) reportByTable(reader, request, table, int(entries), &out);
+    writeHeader(reader, table, entries, header, headerBytes);
+    if (info) *info = out;
+    return true;
+}
+
+} // namespace tessel
