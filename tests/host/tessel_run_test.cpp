@@ -197,7 +197,8 @@ TEST(TesselRun, TourRunsToItsEnd) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("created image"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
+    ASSERT_TRUE(std::filesystem::is_directory(dir + "/out"));
+    EXPECT_FALSE(std::filesystem::is_empty(dir + "/out"));
 }
 
 TEST(TesselRun, ScriptingGuideExamplesRun) {
