@@ -2,6 +2,7 @@
 // deletion and description.
 #include "gdi_stock.h"
 #include "gdi_surface.h"
+#include "text_font.h"
 
 #include <cstring>
 #include <mutex>
@@ -126,6 +127,13 @@ HGDIOBJ makeStock(int which)
     case NULL_PEN: return newPen(PS_NULL, 1, 0, true);
     case DC_PEN: return newPen(PS_SOLID, 1, RGB(0, 0, 0), true);
     case DEFAULT_PALETTE: return stockPalette();
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case ANSI_VAR_FONT:
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case SYSTEM_FIXED_FONT:
+    case DEFAULT_GUI_FONT: return stockFont(which);
     default: return nullptr;
     }
 }

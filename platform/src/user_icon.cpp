@@ -1,0 +1,344 @@
+// Icons: .ico images from an instance's resources or a file (PNG or DIB
+// entries, every offset and size checked against the bytes), the system's
+// message-box icons drawn by the layer, and drawing with alpha blending.
+#include "gdi_surface.h"
+#include "text_font.h"
+#include "user_window.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+struct TesselIcon {
+    std::vector<tessel::platform::IconImage> images;
+    bool shared = false;
+};
+
+namespace tessel::platform {
+namespace {
+
+constexpr int kMaxIconSide = 256;
+std::set<HICON> liveIcons;
+std::map<std::pair<HINSTANCE, std::string>, HICON> sharedIcons;
+
+uint32_t u16at(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t u32at(const uint8_t *p) { return u16at(p) | u16at(p + 2) << 16; }
+
+bool decodePng(const uint8_t *data, size_t size, IconImage &out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size))
+        return false;
+    if (image.width < 1 || image.height < 1 || image.width > kMaxIconSide || image.height > kMaxIconSide) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_BGRA;   // bytes B, G, R, A: 0xAARRGGBB words
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.argb.assign(size_t(out.width) * size_t(out.height), 0);
+    return png_image_finish_read(&image, nullptr, out.argb.data(), 0, nullptr) != 0;
+}
+
+uint32_t dibPixel(const uint8_t *row, int x, int bits, const uint8_t *palette, uint32_t colors)
+{
+    if (bits == 32)
+        return u32at(row + size_t(x) * 4);
+    if (bits == 24)
+        return 0xFF000000u | row[x * 3] | uint32_t(row[x * 3 + 1]) << 8 | uint32_t(row[x * 3 + 2]) << 16;
+    const int perByte = 8 / bits;
+    const uint32_t index = (row[x / perByte] >> ((perByte - 1 - x % perByte) * bits)) & ((1u << bits) - 1);
+    if (index >= colors)
+        return 0xFF000000u;
+    const uint8_t *q = palette + size_t(index) * 4;
+    return 0xFF000000u | q[0] | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16;
+}
+
+// A DIB entry: header, colour table, XOR rows and AND mask rows, bottom-up.
+bool decodeDib(const uint8_t *data, size_t size, IconImage &out)
+{
+    if (size < 40 || u32at(data) < 40 || u32at(data) > size)
+        return false;
+    const int width = int(int32_t(u32at(data + 4)));
+    const int height = int(int32_t(u32at(data + 8))) / 2;
+    const int bits = int(u16at(data + 14));
+    const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+    if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide || !knownBits ||
+        u32at(data + 16) != 0)
+        return false;
+    const uint32_t colors = bits <= 8 ? (u32at(data + 32) ? std::min<uint32_t>(u32at(data + 32), 1u << bits) : 1u << bits) : 0;
+    const size_t paletteAt = u32at(data);
+    const size_t xorStride = ((size_t(width) * size_t(bits) + 31) / 32) * 4;
+    const size_t andStride = ((size_t(width) + 31) / 32) * 4;
+    const size_t xorAt = paletteAt + size_t(colors) * 4;
+    const size_t andAt = xorAt + xorStride * size_t(height);
+    if (andAt + andStride * size_t(height) > size)
+        return false;
+    out.width = width;
+    out.height = height;
+    out.argb.assign(size_t(width) * size_t(height), 0);
+    bool anyAlpha = false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = data + xorAt + xorStride * size_t(height - 1 - y);
+        const uint8_t *mask = data + andAt + andStride * size_t(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = dibPixel(row, x, bits, data + paletteAt, colors);
+            anyAlpha = anyAlpha || (bits == 32 && (pixel >> 24) != 0);
+            const bool transparent = (mask[x / 8] >> (7 - x % 8)) & 1;
+            if (bits != 32 && transparent)
+                pixel = 0;
+            out.argb[size_t(y) * size_t(width) + size_t(x)] = pixel;
+        }
+    }
+    if (bits == 32 && !anyAlpha)   // an old 32-bit entry: its mask tells
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t *mask = data + andAt + andStride * size_t(height - 1 - y);
+                uint32_t &p = out.argb[size_t(y) * size_t(width) + size_t(x)];
+                p = ((mask[x / 8] >> (7 - x % 8)) & 1) ? 0 : (p | 0xFF000000u);
+            }
+    return true;
+}
+
+bool decodeIco(const uint8_t *data, size_t size, std::vector<IconImage> &images)
+{
+    if (!data || size < 6 || u16at(data) != 0 || u16at(data + 2) != 1)
+        return false;
+    const size_t count = u16at(data + 4);
+    if (count == 0 || 6 + count * 16 > size)
+        return false;
+    static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t *entry = data + 6 + i * 16;
+        const size_t bytes = u32at(entry + 8), offset = u32at(entry + 12);
+        if (offset > size || bytes > size - offset)
+            return false;
+        IconImage image;
+        const bool isPng = bytes >= 8 && std::memcmp(data + offset, pngSignature, 8) == 0;
+        if (!(isPng ? decodePng(data + offset, bytes, image) : decodeDib(data + offset, bytes, image)))
+            return false;
+        images.push_back(std::move(image));
+    }
+    return true;
+}
+
+HICON adopt(std::vector<IconImage> images, bool shared)
+{
+    auto *icon = new TesselIcon{std::move(images), shared};
+    liveIcons.insert(icon);
+    return icon;
+}
+
+// The image closest to `size`, preferring larger ones to scale down.
+const IconImage *pick(HICON icon, int size)
+{
+    const IconImage *best = nullptr;
+    for (const IconImage &image : icon->images) {
+        if (!best) { best = &image; continue; }
+        const bool fits = image.width >= size, bestFits = best->width >= size;
+        if ((fits && (!bestFits || image.width < best->width)) || (!fits && !bestFits && image.width > best->width))
+            best = &image;
+    }
+    return best;
+}
+
+// Area-averaged sample of the source square that covers destination pixel
+// (x, y), with colours weighted by alpha.
+uint32_t sample(const IconImage &image, int x, int y, int size)
+{
+    const int x0 = x * image.width / size, x1 = std::max(x0 + 1, (x + 1) * image.width / size);
+    const int y0 = y * image.height / size, y1 = std::max(y0 + 1, (y + 1) * image.height / size);
+    uint64_t sum[4] = {0, 0, 0, 0};
+    for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+            const uint32_t p = image.argb[size_t(sy) * size_t(image.width) + size_t(sx)];
+            const uint32_t a = p >> 24;
+            sum[3] += a;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += ((p >> (c * 8)) & 0xFF) * a;
+        }
+    const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+    if (sum[3] == 0)
+        return 0;
+    uint32_t out = uint32_t((sum[3] + n / 2) / n) << 24;
+    for (int c = 0; c < 3; ++c)
+        out |= uint32_t((sum[c] + sum[3] / 2) / sum[3]) << (c * 8);
+    return out;
+}
+
+uint32_t blendOver(uint32_t argb, uint32_t background)
+{
+    const uint32_t a = argb >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t f = (argb >> shift) & 0xFF, b = (background >> shift) & 0xFF;
+        out |= ((f * a + b * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+std::vector<uint8_t> readFile(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length <= 0 || length > (1 << 24))
+        return {};
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    in.read(reinterpret_cast<char *>(bytes.data()), length);
+    return in ? bytes : std::vector<uint8_t>{};
+}
+
+HICON loadIcon(HINSTANCE instance, LPCSTR name, UINT flags)
+{
+    std::vector<IconImage> images;
+    if (flags & LR_LOADFROMFILE) {
+        const std::vector<uint8_t> bytes = IS_INTRESOURCE(name) ? std::vector<uint8_t>{} : readFile(name);
+        if (!decodeIco(bytes.data(), bytes.size(), images)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        return adopt(std::move(images), false);
+    }
+    HRSRC resource = FindResourceA(instance, name, MAKEINTRESOURCEA(TESSEL_RT_ICON_FILE));
+    if (!resource)
+        return nullptr;
+    const auto *bytes = static_cast<const uint8_t *>(LockResource(LoadResource(instance, resource)));
+    if (!decodeIco(bytes, SizeofResource(instance, resource), images)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    return adopt(std::move(images), (flags & LR_SHARED) != 0);
+}
+
+std::string nameKey(LPCSTR name)
+{
+    if (!IS_INTRESOURCE(name))
+        return std::string(name);
+    std::string key(1, '#');
+    key.append(std::to_string(reinterpret_cast<ULONG_PTR>(name)));
+    return key;
+}
+
+}  // namespace
+
+void drawIcon(Surface &s, HICON icon, int x, int y, int size)
+{
+    if (!liveIcons.count(icon) || !s.bits || size <= 0)
+        return;
+    const IconImage *image = pick(icon, size);
+    if (!image || image->width <= 0)
+        return;
+    PixelCodec codec;
+    codecInit(codec, s);
+    for (int dy = 0; dy < size; ++dy) {
+        for (int dx = 0; dx < size; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= s.width || py >= s.height)
+                continue;
+            const uint32_t argb = sample(*image, dx, dy, size);
+            if ((argb >> 24) == 0)
+                continue;
+            uint8_t *row = rowAt(s, py);
+            const uint32_t under = codec.toRgb(readRaw(row, px, s.bitCount));
+            writeRaw(row, px, s.bitCount, codec.fromRgb(blendOver(argb, under)));
+        }
+    }
+}
+
+HICON systemIconFromImages(std::vector<IconImage> images)
+{
+    return adopt(std::move(images), true);
+}
+
+}  // namespace tessel::platform
+
+using namespace tessel::platform;
+
+extern "C" {
+
+WINAPI_EXPORT HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int,
+                                      UINT flags)
+{
+    if (type == IMAGE_CURSOR)
+        return LoadCursorA(instance, name);
+    if (type != IMAGE_ICON || !name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!instance && !(flags & LR_LOADFROMFILE))
+        return LoadIconA(nullptr, name);
+    const auto key = std::make_pair(instance, nameKey(name));
+    if (flags & LR_SHARED) {
+        auto found = sharedIcons.find(key);
+        if (found != sharedIcons.end())
+            return found->second;
+    }
+    HICON icon = loadIcon(instance, name, flags);
+    if (icon && (flags & LR_SHARED))
+        sharedIcons[key] = icon;
+    return icon;
+}
+
+WINAPI_EXPORT HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
+{
+    if (instance)
+        return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    const auto id = reinterpret_cast<ULONG_PTR>(name);
+    switch (id) {
+    case 32513: return systemIcon(MB_ICONHAND);
+    case 32514: return systemIcon(MB_ICONQUESTION);
+    case 32515: return systemIcon(MB_ICONEXCLAMATION);
+    case 32516: return systemIcon(MB_ICONINFORMATION);
+    case 32512: return systemIcon(0);
+    default:
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+}
+
+// The layer draws no cursors of its own: the desktop's arrow stays.
+WINAPI_EXPORT HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
+{
+    static HCURSOR arrow = adopt({}, true);
+    if (instance || !IS_INTRESOURCE(name)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return arrow;
+}
+
+WINAPI_EXPORT BOOL WINAPI DestroyIcon(HICON icon)
+{
+    if (!liveIcons.count(icon)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (icon->shared)
+        return TRUE;
+    liveIcons.erase(icon);
+    delete icon;
+    return TRUE;
+}
+
+WINAPI_EXPORT BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int, UINT,
+                                    HBRUSH, UINT)
+{
+    Surface *s = dcSurface(hdc);
+    if (!s || !liveIcons.count(icon))
+        return FALSE;
+    drawIcon(*s, icon, x, y, width > 0 ? width : 32);
+    return TRUE;
+}
+
+}  // extern "C"

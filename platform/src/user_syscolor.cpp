@@ -1,0 +1,41 @@
+// System colours and their shared brushes.
+#include "gdi_surface.h"
+#include "user_window.h"
+
+#include <map>
+
+using namespace tessel::platform;
+
+namespace tessel::platform {
+
+uint32_t sysRgb(int index)
+{
+    return rgbFromColorref(sysColor(index));
+}
+
+}  // namespace tessel::platform
+
+extern "C" {
+
+WINAPI_EXPORT DWORD WINAPI GetSysColor(int index)
+{
+    return sysColor(index);
+}
+
+WINAPI_EXPORT HBRUSH WINAPI GetSysColorBrush(int index)
+{
+    static std::map<int, HBRUSH> brushes;
+    if (index < 0 || index > 30)
+        return nullptr;
+    auto found = brushes.find(index);
+    if (found != brushes.end())
+        return found->second;
+    HBRUSH brush = CreateSolidBrush(sysColor(index));
+    if (!brush)
+        return nullptr;
+    brush->head.stock = true;   // shared: DeleteObject leaves it alone
+    brushes[index] = brush;
+    return brush;
+}
+
+}  // extern "C"
