@@ -117,9 +117,9 @@ LOGFONTA logfontOf(int height, int weight, bool fixedPitch, const char *face)
 HFONT makeStockFont(int which)
 {
     switch (which) {
-    case DEFAULT_GUI_FONT: return makeFont(logfontOf(-12, FW_NORMAL, false, "IPAGothic"), true);
+    case DEFAULT_GUI_FONT: return makeFont(logfontOf(-12, FW_NORMAL, false, "IPAPGothic"), true);
     case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT: return makeFont(logfontOf(16, FW_BOLD, false, "IPAGothic"), true);
+    case DEVICE_DEFAULT_FONT: return makeFont(logfontOf(16, FW_BOLD, false, "IPAPGothic"), true);
     case ANSI_VAR_FONT: return makeFont(logfontOf(12, FW_NORMAL, false, "IPAPGothic"), true);
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:

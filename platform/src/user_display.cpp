@@ -145,6 +145,9 @@ void displayInit()
     mode = Mode::None;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The layer composes every picture itself; a plain framebuffer also keeps
+    // SDL from re-creating the window (and losing its place) for a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return;
     if (hasDisplayEnvironment() && SDL_VideoInit(nullptr) == 0)

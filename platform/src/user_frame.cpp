@@ -12,7 +12,7 @@ namespace {
 HFONT captionFont()
 {
     static HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
-                                    VARIABLE_PITCH, "IPAGothic");
+                                    VARIABLE_PITCH, "IPAPGothic");
     return font;
 }
 

@@ -61,7 +61,14 @@ uint32_t dibPixel(const uint8_t *row, int x, int bits, const uint8_t *palette, u
     return 0xFF000000u | q[0] | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16;
 }
 
-// A DIB entry: header, colour table, XOR rows and AND mask rows, bottom-up.
+// The AND mask's bit for a pixel: 1 = transparent; no mask = opaque.
+bool masked(const uint8_t *mask, int x)
+{
+    return mask && ((mask[x / 8] >> (7 - x % 8)) & 1);
+}
+
+// A DIB entry: header, colour table, XOR rows, then (optionally for 32-bit
+// entries, whose alpha says it all) the AND mask rows; rows bottom-up.
 bool decodeDib(const uint8_t *data, size_t size, IconImage &out)
 {
     if (size < 40 || u32at(data) < 40 || u32at(data) > size)
@@ -73,37 +80,36 @@ bool decodeDib(const uint8_t *data, size_t size, IconImage &out)
     if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide || !knownBits ||
         u32at(data + 16) != 0)
         return false;
-    const uint32_t colors = bits <= 8 ? (u32at(data + 32) ? std::min<uint32_t>(u32at(data + 32), 1u << bits) : 1u << bits) : 0;
+    const uint32_t used = u32at(data + 32);
+    const uint32_t colors = bits <= 8 ? (used && used < (1u << bits) ? used : 1u << bits) : 0;
     const size_t paletteAt = u32at(data);
     const size_t xorStride = ((size_t(width) * size_t(bits) + 31) / 32) * 4;
     const size_t andStride = ((size_t(width) + 31) / 32) * 4;
     const size_t xorAt = paletteAt + size_t(colors) * 4;
     const size_t andAt = xorAt + xorStride * size_t(height);
-    if (andAt + andStride * size_t(height) > size)
+    if (andAt > size)
         return false;
+    const bool hasMask = andAt + andStride * size_t(height) <= size;
     out.width = width;
     out.height = height;
     out.argb.assign(size_t(width) * size_t(height), 0);
     bool anyAlpha = false;
     for (int y = 0; y < height; ++y) {
         const uint8_t *row = data + xorAt + xorStride * size_t(height - 1 - y);
-        const uint8_t *mask = data + andAt + andStride * size_t(height - 1 - y);
         for (int x = 0; x < width; ++x) {
-            uint32_t pixel = dibPixel(row, x, bits, data + paletteAt, colors);
+            const uint32_t pixel = dibPixel(row, x, bits, data + paletteAt, colors);
             anyAlpha = anyAlpha || (bits == 32 && (pixel >> 24) != 0);
-            const bool transparent = (mask[x / 8] >> (7 - x % 8)) & 1;
-            if (bits != 32 && transparent)
-                pixel = 0;
             out.argb[size_t(y) * size_t(width) + size_t(x)] = pixel;
         }
     }
-    if (bits == 32 && !anyAlpha)   // an old 32-bit entry: its mask tells
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint8_t *mask = data + andAt + andStride * size_t(height - 1 - y);
-                uint32_t &p = out.argb[size_t(y) * size_t(width) + size_t(x)];
-                p = ((mask[x / 8] >> (7 - x % 8)) & 1) ? 0 : (p | 0xFF000000u);
-            }
+    const bool maskDecides = bits != 32 || !anyAlpha;   // an old 32-bit entry has no alpha
+    for (int y = 0; maskDecides && y < height; ++y) {
+        const uint8_t *mask = hasMask ? data + andAt + andStride * size_t(height - 1 - y) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            uint32_t &p = out.argb[size_t(y) * size_t(width) + size_t(x)];
+            p = masked(mask, x) ? 0 : (p | 0xFF000000u);
+        }
+    }
     return true;
 }
 

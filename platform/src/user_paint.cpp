@@ -63,7 +63,7 @@ Surface surfaceView(std::vector<uint32_t> &pixels, int width, int height)
     s.topDown = true;
     s.stride = uint32_t(width) * 4;
     s.bits = reinterpret_cast<uint8_t *>(pixels.data());
-    surfaceSetDefaultMasks(s);
+    surfaceSetDefaultMasks(s, 32);
     return s;
 }
 

@@ -62,7 +62,7 @@ IconImage drawBadge(const Badge &badge, int size)
     HFONT &font = fonts[size];
     if (!font)
         font = CreateFontA(-(size * 3 / 4), 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
-                           VARIABLE_PITCH, "IPAGothic");
+                           VARIABLE_PITCH, "IPAPGothic");
     if (font) {
         Surface view = surfaceView(image.argb, size, size);
         const std::u32string sign(1, badge.sign);

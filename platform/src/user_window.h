@@ -84,7 +84,7 @@ bool hasFrame(DWORD style);
 /* What a point in window coordinates (outer top left = 0, 0) is on. */
 FramePart frameHit(HWND top, int x, int y);
 /* Where a caption button is in window coordinates (empty when absent). */
-RECT frameButtonRect(HWND top, FramePart part);
+PLATFORM_INTERNAL RECT frameButtonRect(HWND top, FramePart part);
 /* Draws frame and caption into the window image (outer size). */
 void drawFrame(HWND top, Surface &image);
 

@@ -2,7 +2,7 @@
 // the program reaches the maker's site: through the proxy that http_proxy
 // names, which the preconfigured access type honours.
 #include "check.h"
-#include "http_server.h"
+#include "loopback_http.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 namespace updater {
 namespace {
 
-using testing::Behaviour;
-using testing::LoopbackServer;
-using testing::Response;
-using testing::ScopedEnv;
+using tessel::testing::Behaviour;
+using tessel::testing::LoopbackServer;
+using tessel::testing::Response;
+using tessel::testing::ScopedEnv;
 
 // Every proxy variable libcurl reads, pointed at the test server.
 struct ProxyEnvironment {
@@ -99,7 +99,7 @@ TEST(Check, AsksTheMakersSiteThroughTheProxyWithoutCache)
 
 TEST(Check, RefusedConnectionMeansNoUpdate)
 {
-    ProxyEnvironment proxy("http://127.0.0.1:" + std::to_string(testing::refusingPort()));
+    ProxyEnvironment proxy("http://127.0.0.1:" + std::to_string(tessel::testing::refusingPort()));
     EXPECT_EQ(fetchCheckValue(kCheckUrl, CheckTimeouts{}), 0);
     EXPECT_FALSE(updateAvailable(kCheckUrl, CheckTimeouts{}));
 }

@@ -1,7 +1,7 @@
 // The main window off-screen: its place, its button and its painted texts,
 // and the whole click → check → message box → close sequence against a
 // loopback server, answered the way a user answers.
-#include "http_server.h"
+#include "loopback_http.h"
 #include "main_window.h"
 #include "texts.h"
 
@@ -18,10 +18,10 @@
 namespace updater {
 namespace {
 
-using testing::Behaviour;
-using testing::LoopbackServer;
-using testing::Response;
-using testing::ScopedEnv;
+using tessel::testing::Behaviour;
+using tessel::testing::LoopbackServer;
+using tessel::testing::Response;
+using tessel::testing::ScopedEnv;
 
 HINSTANCE instance()
 {

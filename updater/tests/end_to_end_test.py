@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""The update checker end to end on a virtual X display.
+
+Starts Xvfb, a loopback HTTP server that stands in for the maker's site (the
+program reaches it through http_proxy) and a stand-in xdg-open on PATH; runs
+`updater`, compares a screenshot of its window with the layer's own rendering
+(updater-snapshot), clicks the connect button with xdotool, checks the message
+box and answers it.  Skips itself (exit 77) where Xvfb, xdotool or xwd is
+missing.  With UPDATER_SCREENSHOT_DIR set, the screenshots are kept there.
+
+usage: end_to_end_test.py UPDATER UPDATER_SNAPSHOT
+"""
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+SCREEN = (1024, 768)
+FRAME, CAPTION = 3, 19           # the layer's frame and caption heights
+MAIN_TITLE = "Lumivane　自動更新"
+BOX_TITLE = "Lumivane更新確認"
+BUTTON_WIDTH, BUTTON_HEIGHT, BUTTON_GAP, BOX_MARGIN = 75, 23, 6, 12
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    """Answers every request (made through it as a proxy) with the check file."""
+    body = b"111"
+    requests = []
+
+    def do_GET(self):
+        Site.requests.append((self.path, dict(self.headers)))
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(Site.body)))
+        self.end_headers()
+        self.wfile.write(Site.body)
+
+    def log_message(self, *args):
+        pass
+
+
+def start_x():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def xdotool(env, *args, timeout=20):
+    done = subprocess.run(["xdotool", *args], env=env, capture_output=True, timeout=timeout)
+    return done.stdout.decode("utf-8", "replace")
+
+
+def find_window(env, title, timeout=20):
+    """The place of the visible window with exactly this title (xdotool's own
+    name search does not match non-ASCII titles)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for wid in xdotool(env, "search", "--onlyvisible", "--name", "Lumivane").split():
+            if xdotool(env, "getwindowname", wid).rstrip("\n") == title:
+                geometry = dict(line.split("=") for line in
+                                xdotool(env, "getwindowgeometry", "--shell", wid).split())
+                return {key: int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT")}
+        time.sleep(0.1)
+    raise RuntimeError("no window titled " + title)
+
+
+def screenshot(env):
+    """The whole screen as rows of (r, g, b), read from xwd's dump."""
+    data = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=20).stdout
+    order = ">" if struct.unpack(">I", data[:4])[0] < 0x10000 else "<"
+    fields = struct.unpack(order + "25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+    step = bits_per_pixel // 8   # Xvfb's 24-bit screens may pack pixels in 3 bytes
+    if step not in (3, 4) or bytes_per_line < width * step:
+        raise RuntimeError("unexpected screen format")
+    start = header_size + ncolors * 12
+    rows = []
+    for y in range(height):
+        line = data[start + y * bytes_per_line: start + y * bytes_per_line + width * step]
+        if byte_order == 0:   # least significant byte first: blue, green, red
+            rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, len(line), step)])
+        else:
+            rows.append([tuple(line[i + step - 3:i + step]) for i in range(0, len(line), step)])
+    return rows
+
+
+def crop(rows, place):
+    return [row[place["X"]:place["X"] + place["WIDTH"]] for row in rows[place["Y"]:place["Y"] + place["HEIGHT"]]]
+
+
+def save_png(rows, name):
+    folder = os.environ.get("UPDATER_SCREENSHOT_DIR")
+    if not folder:
+        return
+    from PIL import Image
+    image = Image.new("RGB", (len(rows[0]), len(rows)))
+    image.putdata([pixel for row in rows for pixel in row])
+    image.save(os.path.join(folder, name))
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    width, height = int(parts[1]), int(parts[2])
+    pixels = parts[4] if len(parts[4]) == width * height * 3 else data[-width * height * 3:]
+    return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+
+
+def box_button_centre(box, index, count):
+    client_width = box["WIDTH"] - 2 * FRAME
+    client_height = box["HEIGHT"] - 2 * FRAME - CAPTION
+    row = count * (BUTTON_WIDTH + BUTTON_GAP) - BUTTON_GAP
+    x = (client_width - row) // 2 + index * (BUTTON_WIDTH + BUTTON_GAP) + BUTTON_WIDTH // 2
+    y = client_height - BOX_MARGIN - BUTTON_HEIGHT // 2
+    return box["X"] + FRAME + x, box["Y"] + FRAME + CAPTION + y
+
+
+class Run:
+    """One run of the program with the check file holding `body`."""
+
+    running = []
+
+    def __init__(self, env, body, updater):
+        Site.body = body
+        Site.requests.clear()
+        self.env = env
+        self.process = subprocess.Popen([updater], env=env)
+        Run.running.append(self.process)
+        self.main = find_window(env, MAIN_TITLE)
+
+    def click_connect(self):
+        x = self.main["X"] + FRAME + 110 + 50
+        y = self.main["Y"] + FRAME + CAPTION + 140 + 12
+        xdotool(self.env, "mousemove", str(x), str(y), "click", "1")
+        return find_window(self.env, BOX_TITLE)
+
+    def finish(self):
+        return self.process.wait(timeout=20)
+
+
+def check(condition, message, failures):
+    print(("ok: " if condition else "FAILED: ") + message)
+    if not condition:
+        failures.append(message)
+
+
+def count(rows, test):
+    return sum(1 for row in rows for pixel in row if test(pixel))
+
+
+def is_blue(p):
+    return p[2] > 150 and p[0] < 120
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    updater, snapshot = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in ("Xvfb", "xdotool", "xwd") if shutil.which(tool) is None]
+    if missing:
+        print("skipped: %s not installed" % ", ".join(missing))
+        return SKIP
+    failures = []
+    scratch = tempfile.mkdtemp(prefix="updater-e2e-")
+    site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
+    threading.Thread(target=site.serve_forever, daemon=True).start()
+    xserver, display = start_x()
+    try:
+        env = scenario_environment(scratch, display, site.server_address[1])
+        reference = os.path.join(scratch, "reference.ppm")
+        offscreen = dict(env, SDL_VIDEODRIVER="offscreen", DISPLAY="")
+        subprocess.run([snapshot, reference], env=offscreen, check=True, timeout=60)
+        run_update_yes(env, updater, read_ppm(reference), scratch, failures)
+        run_update_no(env, updater, scratch, failures)
+        run_no_update(env, updater, scratch, failures)
+    finally:
+        for process in Run.running:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        site.shutdown()
+        xserver.terminate()
+        xserver.wait(timeout=10)
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d passed, %d failed" % (9 - len(failures) if len(failures) < 9 else 0, len(failures)))
+    return 1 if failures else 0
+
+
+def scenario_environment(scratch, display, port):
+    bin_dir = os.path.join(scratch, "bin")
+    os.mkdir(bin_dir)
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s/opened.txt'\n" % scratch)
+    os.chmod(opener, 0o755)
+    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+    env.update(DISPLAY=display, http_proxy="http://127.0.0.1:%d" % port,
+               PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+    env.pop("SDL_VIDEODRIVER", None)
+    return env
+
+
+def opened(scratch):
+    path = os.path.join(scratch, "opened.txt")
+    if not os.path.exists(path):
+        return ""
+    with open(path) as f:
+        return f.read()
+
+
+def run_update_yes(env, updater, reference, scratch, failures):
+    run = Run(env, b"111", updater)
+    main = run.main
+    check(main["WIDTH"] == 320 and main["HEIGHT"] == 240, "main window is 320 x 240", failures)
+    check((main["X"], main["Y"]) == ((SCREEN[0] - 320) // 2, (SCREEN[1] - 240) // 2),
+          "main window is centred on the desktop", failures)
+    time.sleep(0.5)
+    shot = crop(screenshot(env), main)
+    save_png(shot, "updater-main.png")
+    check(shot == reference, "the screen shows the window exactly as the layer renders it", failures)
+    box = run.click_connect()
+    time.sleep(0.5)
+    picture = crop(screenshot(env), box)
+    save_png(picture, "updater-update.png")
+    icon = [row[FRAME + 12:FRAME + 44] for row in picture[FRAME + CAPTION + 12:FRAME + CAPTION + 44]]
+    check(count(icon, is_blue) > 300, "the update question shows the question icon", failures)
+    xdotool(env, "mousemove", *map(str, box_button_centre(box, 0, 2)), "click", "1")
+    check(run.finish() == 0, "answering Yes ends the program with 0", failures)
+    check(Site.requests and Site.requests[0][0] == "http://lumivane.example/Software/Lumivane/check.dat",
+          "the check file was asked for through the proxy", failures)
+    check(opened(scratch) == "http://lumivane.example/\n", "Yes opens the download page", failures)
+
+
+def run_update_no(env, updater, scratch, failures):
+    os.remove(os.path.join(scratch, "opened.txt"))
+    run = Run(env, b" 120", updater)
+    box = run.click_connect()
+    xdotool(env, "mousemove", *map(str, box_button_centre(box, 1, 2)), "click", "1")
+    check(run.finish() == 0 and opened(scratch) == "", "No closes the program and opens nothing", failures)
+
+
+def run_no_update(env, updater, scratch, failures):
+    run = Run(env, b"110", updater)
+    box = run.click_connect()
+    time.sleep(0.5)
+    picture = crop(screenshot(env), box)
+    save_png(picture, "updater-no-update.png")
+    x, y = box_button_centre(box, 0, 1)
+    xdotool(env, "mousemove", str(x), str(y))
+    xdotool(env, "key", "Return")
+    check(run.finish() == 0 and opened(scratch) == "", "the no-update box closes with Enter", failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
