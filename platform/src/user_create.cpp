@@ -180,6 +180,7 @@ WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCST
                                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     desktopWindow();
+    windowDrawn = presentDrawn;
     const WindowClass *c = findClass(className);
     if (!c) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

@@ -103,6 +103,19 @@ std::vector<uint32_t> composeWindow(HWND top, int &width, int &height)
     return pixels;
 }
 
+// What was drawn through a window DC shows at once, message loop or not.
+void presentDrawn(HWND hwnd)
+{
+    if (!userIsWindow(hwnd) || hwnd == desktopWindow())
+        return;
+    HWND top = topLevelOf(hwnd);
+    if (!top || !userOf(top)->visible)
+        return;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = composeWindow(top, width, height);
+    displayPresent(top, pixels, width, height);
+}
+
 void presentChanged()
 {
     if (!changed)

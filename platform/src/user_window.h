@@ -99,6 +99,7 @@ void invalidateTree(HWND hwnd);
 std::vector<uint32_t> composeWindow(HWND top, int &width, int &height);
 void markChanged();
 void presentChanged();
+void presentDrawn(HWND hwnd);
 
 /* The desktop: SDL windows and input.  Without a display (or SDL) windows
  * live off-screen and input is what the layer is given. */
