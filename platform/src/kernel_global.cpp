@@ -12,6 +12,10 @@
 
 namespace {
 
+// The largest block handed out: the most a 32-bit caller could ever address,
+// and a bound that keeps absurd sizes from reaching the allocator.
+constexpr size_t kMaxGlobalBytes = size_t(1) << 31;
+
 struct GlobalBlock {
     void *data;
     size_t bytes;
@@ -54,6 +58,10 @@ extern "C" {
 
 WINAPI_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes)
 {
+    if (bytes > kMaxGlobalBytes) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     const bool movable = (flags & GMEM_MOVEABLE) != 0;
     void *data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
                                          : std::malloc(bytes ? bytes : 1);

@@ -50,6 +50,8 @@ FontFace *fallbackFor(Engine &e, char32_t c)
     if (found != e.fallbacks.end())
         return found->second;
     FontFace *face = nullptr;
+    if (!initFontconfig())
+        return nullptr;
     FcPattern *pattern = FcPatternCreate();
     FcCharSet *set = FcCharSetCreate();
     if (pattern && set && FcCharSetAddChar(set, c)) {

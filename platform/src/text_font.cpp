@@ -7,6 +7,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -37,17 +38,34 @@ FontFace *matchFace(FcPattern *pattern)
     return face;
 }
 
+}  // namespace
+
+// fontconfig keeps its configuration for the life of the process; it is
+// handed back at exit so that nothing it holds outlives the program.
+bool initFontconfig()
+{
+    static const bool ready = [] {
+        if (!FcInit())
+            return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    return ready;
+}
+
+namespace {
+
 // Japanese text must show whatever face is asked for, so every request
 // carries the Japanese language and a sans-serif fallback.
 FontFace *faceFor(const std::string &family, bool fixedPitch)
 {
     static std::mutex lock;
-    static std::map<std::pair<std::string, bool>, FontFace *> chosen;
+    static auto &chosen = *new std::map<std::pair<std::string, bool>, FontFace *>;
     std::lock_guard<std::mutex> guard(lock);
     auto found = chosen.find({family, fixedPitch});
     if (found != chosen.end())
         return found->second;
-    if (!FcInit())
+    if (!initFontconfig())
         return nullptr;
     FcPattern *pattern = FcPatternCreate();
     if (!pattern)
@@ -133,7 +151,7 @@ HFONT makeStockFont(int which)
 HFONT stockFont(int which)
 {
     static std::mutex lock;
-    static std::map<int, HFONT> made;
+    static auto &made = *new std::map<int, HFONT>;   // stock fonts last to the end
     std::lock_guard<std::mutex> guard(lock);
     auto found = made.find(which);
     if (found != made.end())

@@ -33,6 +33,8 @@ HFONT stockFont(int which);
 /* The font a DC draws with: its selected font, or DEFAULT_GUI_FONT. */
 HFONT dcFont(HDC dc);
 bool fontIsLive(HFONT font);
+/* Starts fontconfig once (and ends it at exit); false when it cannot start. */
+bool initFontconfig();
 
 /* Code page 932 to Unicode; a byte sequence that is not valid becomes
  * U+FFFD and decoding goes on after its first byte. */

@@ -8,7 +8,8 @@
 namespace tessel::platform {
 namespace {
 
-std::vector<HWND> liveWindows;
+// Never destroyed: windows a program leaves open at exit stay reachable.
+std::vector<HWND> &liveWindows = *new std::vector<HWND>;
 HWND desktop = nullptr;
 
 constexpr int kDefaultX = 26;

@@ -16,7 +16,7 @@ namespace {
 
 enum class Mode { Unset, Desktop, Offscreen, None };
 Mode mode = Mode::Unset;
-std::map<Uint32, HWND> windowsById;
+std::map<Uint32, HWND> &windowsById = *new std::map<Uint32, HWND>;
 
 SDL_Window *sdlOf(HWND top)
 {
@@ -148,14 +148,18 @@ void displayInit()
     // The layer composes every picture itself; a plain framebuffer also keeps
     // SDL from re-creating the window (and losing its place) for a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
-        return;
-    if (hasDisplayEnvironment() && SDL_VideoInit(nullptr) == 0)
+    if (hasDisplayEnvironment() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         mode = Mode::Desktop;
-    else if (SDL_VideoInit("offscreen") == 0)
-        mode = Mode::Offscreen;
+    } else {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            mode = Mode::Offscreen;
+    }
+    if (mode == Mode::None)
+        return;
+    std::atexit(SDL_Quit);   // hands back what SDL holds (display, D-Bus)
     SDL_Rect bounds;
-    if (mode != Mode::None && SDL_GetDisplayBounds(0, &bounds) == 0)
+    if (SDL_GetDisplayBounds(0, &bounds) == 0)
         screenSetSize(bounds.w, bounds.h);
 }
 

@@ -24,8 +24,11 @@ namespace tessel::platform {
 namespace {
 
 constexpr int kMaxIconSide = 256;
-std::set<HICON> liveIcons;
-std::map<std::pair<HINSTANCE, std::string>, HICON> sharedIcons;
+// Icons live for as long as the program may draw them; the tables are never
+// destroyed, so icons still in use at exit stay reachable.
+std::set<HICON> &liveIcons = *new std::set<HICON>;
+std::map<std::pair<HINSTANCE, std::string>, HICON> &sharedIcons =
+    *new std::map<std::pair<HINSTANCE, std::string>, HICON>;
 
 uint32_t u16at(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t u32at(const uint8_t *p) { return u16at(p) | u16at(p + 2) << 16; }

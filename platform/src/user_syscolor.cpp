@@ -24,7 +24,7 @@ WINAPI_EXPORT DWORD WINAPI GetSysColor(int index)
 
 WINAPI_EXPORT HBRUSH WINAPI GetSysColorBrush(int index)
 {
-    static std::map<int, HBRUSH> brushes;
+    static auto &brushes = *new std::map<int, HBRUSH>;   // kept to the end
     if (index < 0 || index > 30)
         return nullptr;
     auto found = brushes.find(index);

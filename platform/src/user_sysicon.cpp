@@ -58,7 +58,7 @@ IconImage drawBadge(const Badge &badge, int size)
             alpha[i] = coverage(x, y, size);
             image.argb[i] = lighter(badge.colour, (size - y) * 48 / size);
         }
-    static std::map<int, HFONT> fonts;
+    static auto &fonts = *new std::map<int, HFONT>;   // kept to the end
     HFONT &font = fonts[size];
     if (!font)
         font = CreateFontA(-(size * 3 / 4), 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
@@ -79,7 +79,7 @@ IconImage drawBadge(const Badge &badge, int size)
 
 HICON systemIcon(UINT bits)
 {
-    static std::map<UINT, HICON> made;
+    static auto &made = *new std::map<UINT, HICON>;   // kept to the end
     const UINT key = bits & 0xF0;
     auto found = made.find(key);
     if (found != made.end())

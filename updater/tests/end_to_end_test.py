@@ -216,6 +216,10 @@ def scenario_environment(scratch, display, port):
     env.update(DISPLAY=display, http_proxy="http://127.0.0.1:%d" % port,
                PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
     env.pop("SDL_VIDEODRIVER", None)
+    # Under LeakSanitizer, the one leak of libdbus (started by SDL on X11) is
+    # not the program's.
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
     return env
 
 
