@@ -15,6 +15,7 @@ namespace tessel::platform {
 namespace {
 
 enum class Mode { Unset, Desktop, Offscreen, None };
+constexpr Uint32 kPollStepMs = 5;
 Mode mode = Mode::Unset;
 std::map<Uint32, HWND> &windowsById = *new std::map<Uint32, HWND>;
 
@@ -242,6 +243,9 @@ void displayPresent(HWND top, const std::vector<uint32_t> &pixels, int width, in
         SDL_FreeSurface(source);
 }
 
+// Waiting polls in short steps rather than blocking inside SDL: SDL's
+// blocking wait wakes itself through an event sent to one of its windows, and
+// that window may be gone by then (the X server then ends the program).
 void displayPump(int waitMs)
 {
     if (mode == Mode::Unset || mode == Mode::None) {
@@ -249,8 +253,13 @@ void displayPump(int waitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         return;
     }
+    const Uint32 start = SDL_GetTicks();
     SDL_Event e;
-    int got = waitMs > 0 ? SDL_WaitEventTimeout(&e, waitMs) : SDL_PollEvent(&e);
+    int got = SDL_PollEvent(&e);
+    while (!got && int(SDL_GetTicks() - start) < waitMs) {
+        SDL_Delay(kPollStepMs);
+        got = SDL_PollEvent(&e);
+    }
     while (got) {
         handle(e);
         got = SDL_PollEvent(&e);

@@ -142,7 +142,8 @@ class Run:
         Site.body = body
         Site.requests.clear()
         self.env = env
-        self.process = subprocess.Popen([updater], env=env)
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([updater], env=env, stderr=self.errors)
         Run.running.append(self.process)
         self.main = find_window(env, MAIN_TITLE)
 
@@ -153,7 +154,11 @@ class Run:
         return find_window(self.env, BOX_TITLE)
 
     def finish(self):
-        return self.process.wait(timeout=20)
+        code = self.process.wait(timeout=20)
+        if code != 0:
+            self.errors.seek(0)
+            print("updater exited with %d:\n%s" % (code, self.errors.read().decode("utf-8", "replace")))
+        return code
 
 
 def check(condition, message, failures):
