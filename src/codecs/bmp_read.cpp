@@ -10,13 +10,15 @@
 // - the pixels start at bfOffBits whenever it lies between the start of the colour table and
 //   the end of the file: a gap before the pixels is skipped, and colour entries bfOffBits cuts
 //   off stay black. Any other bfOffBits is ignored and the pixels follow the colour table;
-// - a file that ends inside uncompressed pixel data loads, the missing bytes zero;
+// - a file that ends inside its colour table or uncompressed pixels loads, the missing colour
+//   entries black and the missing pixel bytes zero (only a file ending inside its headers fails);
 // - an RLE stream is never taken longer than the bytes the file holds after its start;
 // - planes, resolution, reserved fields and bfSize (but as the RLE length of last resort) are
 //   not examined.
 //
-// Sizes are checked before anything is allocated: a colour table longer than the file, or a
-// picture whose byte size no BMP can describe (over 32 bits), is ErrBmpSize; a picture beyond
+// Sizes are checked before anything is allocated: more than 256 colour entries where the file
+// cannot hold them, or a picture whose byte size no BMP can describe (over 32 bits), is
+// ErrBmpSize; a picture beyond
 // MaxDibBytes is ErrOutOfMemory when it is genuine (the file holds its bytes, or it is RLE),
 // else ErrBmpSize.
 #include <sys/stat.h>
@@ -136,11 +138,19 @@ bool readHeaders(std::FILE *file, BmpLayout &b) {
     return !masksFollowHeader(b) || readExact(file, b.masks, MaskBytes);
 }
 
-// Where the colour table and the pixels lie; the table must fit in the file.
+// Bytes the file holds from offset on.
+std::uint64_t bytesAfter(const BmpLayout &b, std::uint64_t offset) {
+    return offset < b.fileLength ? b.fileLength - offset : 0;
+}
+
+// Where the colour table and the pixels lie. A colour count beyond 256 entries must be one the
+// file can hold (so an absurd biClrUsed is refused before allocating); a table of up to 256 that
+// the file or bfOffBits cuts short keeps its missing entries black.
 bool placeData(BmpLayout &b) {
     b.tableStart = FileHeaderBytes + b.infoBytes + (masksFollowHeader(b) ? MaskBytes : 0);
-    b.tableBytes = std::uint64_t(paletteEntries(b.h)) * b.entryBytes;
-    if (b.tableStart + b.tableBytes > b.fileLength) return fail(ErrBmpSize);
+    std::uint32_t entries = paletteEntries(b.h);
+    b.tableBytes = std::uint64_t(entries) * b.entryBytes;
+    if (entries > 256 && b.tableBytes > bytesAfter(b, b.tableStart)) return fail(ErrBmpSize);
     bool offsetUsable = b.bfOffBits >= b.tableStart && b.bfOffBits <= b.fileLength;
     b.pixelStart = offsetUsable ? b.bfOffBits : b.tableStart + b.tableBytes;
     return true;
@@ -166,7 +176,7 @@ bool sizeDib(BmpLayout &b) {
     std::uint64_t header = headerPartBytes(b.h);
     std::uint64_t picture = pictureBytes(b.h);
     if (picture == 0) return fail(ErrBmpSize);
-    std::uint64_t available = b.fileLength - b.pixelStart;
+    std::uint64_t available = bytesAfter(b, b.pixelStart);
     std::uint64_t image = picture;
     if (isRle(b.h) && !rleStreamBytes(b, available, &image)) return false;
     if (header + picture > MaxDibBytes) return fail(isRle(b.h) || picture <= available ? ErrOutOfMemory : ErrBmpSize);
@@ -177,7 +187,7 @@ bool sizeDib(BmpLayout &b) {
 
 // Whether the file may end before the pixels do (or its length is unknown).
 bool mayEndEarly(const BmpLayout &b) {
-    return b.fileLength == UnknownLength || b.fileLength - b.pixelStart < b.imageBytes;
+    return b.fileLength == UnknownLength || bytesAfter(b, b.pixelStart) < b.imageBytes;
 }
 
 // Colour entries the file lacks read as black. When the file may end early the block starts
@@ -208,7 +218,7 @@ void widenTriples(std::uint8_t *table, std::size_t entries) {
 // how many bytes it took from the file.
 bool readColourTable(std::FILE *file, const BmpLayout &b, DibHandle *dib, std::uint64_t *taken) {
     auto *table = reinterpret_cast<std::uint8_t *>(dibPalette(dib));
-    std::uint64_t want = std::min(b.tableBytes, b.pixelStart - b.tableStart);
+    std::uint64_t want = std::min({b.tableBytes, b.pixelStart - b.tableStart, bytesAfter(b, b.tableStart)});
     want -= want % b.entryBytes;
     *taken = want;
     if (want > 0 && !readExact(file, table, std::size_t(want))) return false;
@@ -256,6 +266,7 @@ DibPtr readBmpStream(std::FILE *file, std::uint64_t fileLength) {
     DibPtr dib = allocateDib(b);
     std::uint64_t taken = 0;
     if (!dib || !readColourTable(file, b, dib.get(), &taken)) return nullptr;
+    if (bytesAfter(b, b.pixelStart) == 0) return dib; // the file ends before its pixels: all zero
     if (!skipForward(file, b.pixelStart - b.tableStart - taken) || !readPixels(file, b, dib.get())) return nullptr;
     return dib;
 }

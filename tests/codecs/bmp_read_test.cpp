@@ -208,6 +208,33 @@ TEST(BmpRead, PixelsStartAtAUsableBfOffBits) {
     }
 }
 
+// Files whose colour table ends early: by bfOffBits in a small core-header file (the table
+// is shorter than the 256 entries 8 bits imply), and by the end of the file.
+TEST(BmpRead, MissingColourEntriesAreBlack) {
+    TestHost t;
+    std::string dir = scratchDir("bmp-short-table");
+    BmpSpec core;
+    core.infoBytes = 12, core.width = 1, core.height = 1;
+    core.palette = {1, 2, 3, 4, 5, 6};
+    core.pixels = {1, 0, 0, 0};
+    Bytes cut = buildBmp(eightBit(40));
+    cut.resize(14 + 40 + 10);
+    struct {
+        Bytes file;
+        std::size_t tableBytesKept;
+        Bytes pixels;
+    } cases[] = {{buildBmp(core), 8, core.pixels}, {cut, 8, Bytes(24, 0)}};
+    for (auto &c : cases) {
+        Loaded l = load(t, writeFile(dir, "f.bmp", c.file));
+        ASSERT_EQ(l.ret, 0) << std::hex << l.error;
+        TestHost::Block b = t.block(l.handle);
+        ASSERT_EQ(b.headerBytes, 1064u);
+        for (std::size_t i = 40 + c.tableBytesKept; i < b.headerBytes; ++i) ASSERT_EQ(b.bytes[i], 0) << i;
+        EXPECT_TRUE(std::equal(c.pixels.begin(), c.pixels.end(), b.pixels()));
+        t.deleteImage(l.handle);
+    }
+}
+
 TEST(BmpRead, MissingPixelBytesOfAShortFileAreZero) {
     TestHost t;
     std::string dir = scratchDir("bmp-short");
@@ -273,7 +300,7 @@ const FailCase FailCases[] = {
     {"rle_no_size", [] { BmpSpec s = rle8(0); s.bfSize = 20; return buildBmp(s); }, 0x70002},
     {"rle_no_data", [] { BmpSpec s = rle8(12); s.pixels.clear(); return buildBmp(s); }, 0x70002},
     {"palette_beyond_file", [] { return buildBmp(with([](BmpSpec &s) { s.clrUsed = 305402420; })); }, 0x60003},
-    {"palette_cut_by_file", [] { Bytes f = buildBmp(eightBit(40)); f.resize(14 + 40 + 1000); return f; }, 0x60003},
+    {"long_palette_cut_by_file", [] { Bytes f = buildBmp(with([](BmpSpec &s) { s.clrUsed = 300, s.palette = greyPalette(300); })); f.resize(14 + 40 + 1000); return f; }, 0x60003},
     {"really_big", [] { return buildBmp(with([](BmpSpec &s) { s.width = 3000000, s.height = 2000000, s.bits = 24, s.palette.clear(); })); }, 0x60003},
     {"largest_sizes", [] { return buildBmp(with([](BmpSpec &s) { s.width = INT32_MAX, s.height = -INT32_MAX, s.bits = 32, s.palette.clear(); })); }, 0x60003},
     {"wide_row_wrap", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0x40000000, s.height = 4, s.bits = 32, s.palette.clear(); })); }, 0x60003},
