@@ -4,14 +4,15 @@
 #include <cstdio>
 
 #include "codecs/bmp_stream.h"
+#include "codecs/file_owner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0) return 0;
-    tessel::FilePtr in(fmemopen(const_cast<std::uint8_t *>(data), size, "rb"));
+    tessel::StdioFile in(fmemopen(const_cast<std::uint8_t *>(data), size, "rb"));
     if (!in) return 0;
     tessel::DibPtr dib = tessel::readBmpStream(in.get(), size);
     if (dib) {
-        tessel::FilePtr out(std::fopen("/dev/null", "wb"));
+        tessel::StdioFile out = tessel::openFile("/dev/null", "wb");
         if (out) tessel::writeBmpStream(dib.get(), out.get());
     }
     return 0;

@@ -28,6 +28,7 @@
 
 #include "codecs/bmp.h"
 #include "codecs/bmp_stream.h"
+#include "codecs/file_owner.h"
 #include "hostapi/error_state.h"
 
 namespace tessel {
@@ -276,7 +277,7 @@ DibPtr readBmp(const char *fileName) {
         setError(ErrNoFileName);
         return nullptr;
     }
-    FilePtr file(std::fopen(fileName, "rb"));
+    StdioFile file = openFile(fileName, "rb");
     if (!file) {
         setError(ErrFileOpen);
         return nullptr;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
 #include "dib/dib.h"
 
@@ -18,11 +17,5 @@ constexpr std::uint64_t UnknownLength = UINT64_MAX;
 DibPtr readBmpStream(std::FILE *file, std::uint64_t fileLength);
 // Writes the file header and the DIB's block. False with ErrFileWrite on a short write.
 bool writeBmpStream(const DibHandle *dib, std::FILE *file);
-
-// Closes a stream the library opened (failures on close are the caller's to check first).
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace tessel

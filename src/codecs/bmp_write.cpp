@@ -1,10 +1,11 @@
 // Writing DIBs as BMP files: the 14-byte file header, then the packed block exactly as the image
 // holds it (40-byte header, masks, colour table, pixels or RLE stream), so that reading the file
 // back gives the same block.
-#include <cstring>
+#include <utility>
 
 #include "codecs/bmp.h"
 #include "codecs/bmp_stream.h"
+#include "codecs/file_owner.h"
 #include "hostapi/error_state.h"
 
 namespace tessel {
@@ -39,14 +40,14 @@ bool writeBmp(const DibHandle *dib, const char *fileName) {
         setError(ErrNoImage);
         return false;
     }
-    FilePtr file(std::fopen(fileName, "wb"));
+    StdioFile file = openFile(fileName, "wb");
     if (!file) {
         setError(ErrFileOpen);
         return false;
     }
     bool written = writeBmpStream(dib, file.get());
     // The last buffered bytes reach the file only on close, so a full disk can show up here.
-    if (std::fclose(file.release()) != 0 && written) {
+    if (!closeWritten(std::move(file)) && written) {
         setError(ErrFileWrite);
         written = false;
     }
