@@ -1,10 +1,12 @@
 // tessel-run: the script host. Loads the plug-in with dlopen and runs a script against it.
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "runtime.h"
+#include "screens.h"
 #include "statements.h"
 
 namespace {
@@ -19,10 +21,11 @@ struct Options {
     std::string scriptFile;
     std::vector<std::string> lines; // -e
     bool help = false, list = false;
+    ScreenOptions screens;
 };
 
 const char *const usageText =
-    "usage: tessel-run [--plugin PATH] SCRIPT\n"
+    "usage: tessel-run [--plugin PATH] [SCREEN OPTIONS] SCRIPT\n"
     "       tessel-run [--plugin PATH] -e LINE [-e LINE ...]\n"
     "       tessel-run [--plugin PATH] --list\n"
     "       tessel-run --help\n";
@@ -36,6 +39,10 @@ void printHelp() {
                  "  -e LINE        run LINE as a line of script (repeat -e for more lines)\n"
                  "  --list         list the ts_ exports of the loaded plug-in and exit\n"
                  "  --help, -h     show this help and exit\n"
+                 "  --save-screens DIR  at the end, write each screen's picture to DIR/screen<id>.png\n"
+                 "  --show         show the screens as windows (needs a display) and keep them up\n"
+                 "                 after the script until they are closed\n"
+                 "  --show-seconds N  close the shown windows after N seconds\n"
                  "\nthe language (docs/scripting.md has the whole of it):\n"
                  "  ts_Name arg, , arg          a call; empty or missing arguments are omitted;\n"
                  "                              a bare variable name passes the variable itself\n"
@@ -71,6 +78,19 @@ int parseOptions(int argc, char **argv, Options &o) {
             o.help = true;
         } else if (a == "--list") {
             o.list = true;
+        } else if (a == "--show") {
+            o.screens.show = true;
+        } else if ((a == "--save-screens" || a == "--show-seconds") && !hasValue) {
+            return usageError(a + " needs a value");
+        } else if (a == "--save-screens") {
+            o.screens.saveDir = argv[++i];
+        } else if (a == "--show-seconds") {
+            char *end = nullptr;
+            long seconds = std::strtol(argv[++i], &end, 10);
+            if (!*argv[i] || *end || seconds < 0 || seconds > 86400)
+                return usageError("--show-seconds needs a number of seconds, 0 to 86400");
+            o.screens.show = true;
+            o.screens.showSeconds = int(seconds);
         } else if (a.rfind("--plugin=", 0) == 0) {
             o.plugin = a.substr(9);
         } else if ((a == "--plugin" || a == "-e") && !hasValue) {
@@ -113,7 +133,9 @@ int runScript(const Options &o, const Plugin &plugin, const std::string &name, c
         resolveCalls(script, plugin);
         Runtime rt(plugin, std::cout);
         rt.scriptDir = o.lines.empty() ? folderOf(o.scriptFile) : ".";
+        ScreenSetPtr screens = openScreens(rt, o.screens);
         run(rt, script.body);
+        if (!finishScreens(rt, *screens)) return ExitScriptError;
     } catch (const ScriptError &e) {
         std::cout.flush();
         std::cerr << name << ':' << e.line << ": " << e.what() << '\n';

@@ -42,6 +42,8 @@ inline Value intValue(std::int32_t n) { return Value{false, n, {}}; }
 inline Value textValue(std::string s) { return Value{true, 0, std::move(s)}; }
 std::string toText(const Value &v); // integers in decimal
 
+struct ScreenSet;
+
 struct Runtime {
     const Plugin &plugin;
     std::ostream &out;
@@ -52,6 +54,7 @@ struct Runtime {
     std::string refstr;
     std::vector<std::int32_t> counters; // cnt of each open repeat, innermost last
     int line = 0;                       // the statement running, for error messages
+    ScreenSet *screens = nullptr;       // the run's screens (screens.h); null when none are set up
 
     Runtime(const Plugin &p, std::ostream &o) : plugin(p), out(o) {}
     [[noreturn]] void fail(const std::string &message) const { throw ScriptError(line, message); }

@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "runtime.h"
+#include "screens.h"
 #include "statements.h"
 
 namespace tsrun {
 namespace {
 
-// Screen statements (screen, gsel, redraw) join this table when the device-context bridge lands.
 const StatementDef table[] = {
     {"print", 0, 1000, runPrint, "print value, ...            prints the values joined, then a new line"},
     {"dim", 2, 3, runDim, "dim name, n [, n2]          an integer array of n (x n2) elements, zeroed"},
@@ -20,6 +20,9 @@ const StatementDef table[] = {
     {"mkdir", 1, 1, runMkdir, "mkdir path                  creates a folder and any missing parents"},
     {"bload", 2, 4, runBload, "bload file, name [, size [, offset]]  reads file bytes into a variable; stat = bytes read"},
     {"bsave", 2, 3, runBsave, "bsave file, name [, size]   writes a variable's first size bytes (default all) to a file"},
+    {"screen", 3, 3, runScreen, "screen id, width, height    a white 24-bit screen and its window; becomes current"},
+    {"gsel", 1, 1, runGsel, "gsel id                     makes screen id the current screen"},
+    {"redraw", 0, 1, runRedraw, "redraw 0|1                  0 holds refreshes of the current screen; 1 refreshes now and after"},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
