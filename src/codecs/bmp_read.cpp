@@ -273,15 +273,8 @@ DibPtr readBmpStream(std::FILE *file, std::uint64_t fileLength) {
 }
 
 DibPtr readBmp(const char *fileName) {
-    if (!fileName || !*fileName) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
-    StdioFile file = openFile(fileName, "rb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return nullptr;
-    }
+    StdioFile file = openNamedFile(fileName, "rb");
+    if (!file) return nullptr;
     return readBmpStream(file.get(), streamLength(file.get()));
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "hostapi/error_state.h"
+
 namespace tessel {
 
 struct StdioClose {
@@ -16,6 +18,17 @@ using StdioFile = std::unique_ptr<std::FILE, StdioClose>;
 using FilePtr = StdioFile;
 
 inline StdioFile openFile(const char *name, const char *mode) { return StdioFile(std::fopen(name, mode)); }
+
+// Opens a file a script named: a missing or empty name is ErrNoFileName, a failed open ErrFileOpen.
+inline StdioFile openNamedFile(const char *name, const char *mode) {
+    if (!name || !*name) {
+        setError(ErrNoFileName);
+        return nullptr;
+    }
+    StdioFile file = openFile(name, mode);
+    if (!file) setError(ErrFileOpen);
+    return file;
+}
 
 // Closes a file that was written and reports whether everything reached the disk.
 inline bool closeWritten(StdioFile file) { return std::fclose(file.release()) == 0; }

@@ -122,15 +122,8 @@ bool decodeJpeg(JpegReader *r) {
 } // namespace
 
 DibPtr readJpeg(const char *fileName) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
-    StdioFile file = openFile(fileName, "rb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return nullptr;
-    }
+    StdioFile file = openNamedFile(fileName, "rb");
+    if (!file) return nullptr;
     return readJpegStream(file.get());
 }
 

@@ -94,15 +94,8 @@ bool readAlphaPixels(AlphaReader *r) {
 } // namespace
 
 DibPtr readPngAlpha(const char *fileName) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
-    StdioFile file = openFile(fileName, "rb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return nullptr;
-    }
+    StdioFile file = openNamedFile(fileName, "rb");
+    if (!file) return nullptr;
     return readPngAlphaStream(file.get());
 }
 

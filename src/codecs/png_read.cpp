@@ -54,15 +54,8 @@ void clearRowTails(DibHandle *dib) {
 } // namespace
 
 DibPtr readPng(const char *fileName) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
-    StdioFile file = openFile(fileName, "rb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return nullptr;
-    }
+    StdioFile file = openNamedFile(fileName, "rb");
+    if (!file) return nullptr;
     return readPngStream(file.get());
 }
 

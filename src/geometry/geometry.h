@@ -31,4 +31,8 @@ struct PasteRequest {
 };
 bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request);
 
+// A blank 24-bit image of a new size made from a source's header: resolution kept, no colour
+// table, pixels zero. Null with the error word set.
+DibPtr blank24Like(BitmapInfoHeader header, std::int32_t width, std::int32_t height);
+
 } // namespace tessel

@@ -115,16 +115,6 @@ void targetSize(const BitmapInfoHeader &h, std::int32_t *width, std::int32_t *he
     *height = hh;
 }
 
-// A blank 24-bit image from the source's header with a new size.
-DibPtr blank24(BitmapInfoHeader h, std::int32_t width, std::int32_t height) {
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biBitCount = 24;
-    h.biCompression = BiRgb;
-    h.biSizeImage = h.biClrUsed = h.biClrImportant = 0;
-    return createDib(&h, nullptr, sizeof h);
-}
-
 } // namespace
 
 bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
@@ -136,8 +126,8 @@ bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
     targetSize(before, &width, &height);
     bool changeWidth = width != before.biWidth, changeHeight = height != before.biHeight;
     DibPtr intermediate, result;
-    if (changeWidth && !(intermediate = blank24(before, width, before.biHeight))) return false;
-    if (changeHeight && !(result = blank24(before, width, height))) return false;
+    if (changeWidth && !(intermediate = blank24Like(before, width, before.biHeight))) return false;
+    if (changeHeight && !(result = blank24Like(before, width, height))) return false;
     if (!convertTo24Bit(dib)) return false;
     if (changeWidth) horizontalPass(dib, intermediate.get());
     if (changeHeight) verticalPass(changeWidth ? intermediate.get() : dib, result.get());

@@ -78,15 +78,6 @@ void turnPixels(const Sampler &s, DibHandle *result) {
     }
 }
 
-DibPtr blankResult(BitmapInfoHeader h, std::int32_t width, std::int32_t height) {
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biBitCount = 24;
-    h.biCompression = BiRgb;
-    h.biSizeImage = h.biClrUsed = h.biClrImportant = 0;
-    return createDib(&h, nullptr, sizeof h);
-}
-
 std::int32_t turnedSide(double a, double b) {
     double v = std::trunc(a + b + 0.5);
     if (!(v >= 1)) return 1;
@@ -113,7 +104,7 @@ bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t back
         setError(ErrOutOfMemory);
         return false;
     }
-    DibPtr result = blankResult(before, nw, nh);
+    DibPtr result = blank24Like(before, nw, nh);
     if (!result || !convertTo24Bit(dib)) return false;
     auto bg = std::uint32_t(background);
     Sampler s{dib, before.biWidth, before.biHeight, dibStride(dib), co, si, x0, y0, x0 >= 0 ? 0.5 : -0.5,
