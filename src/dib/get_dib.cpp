@@ -1,7 +1,7 @@
 // The data-copy worker behind ts_GetDIB: the raw header part and pixel bytes of an image.
 #include <cstring>
 
-#include "dib/inspect.h"
+#include "dib/dib_read.h"
 #include "hostapi/error_state.h"
 
 namespace tessel {

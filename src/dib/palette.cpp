@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dib/inspect.h"
+#include "dib/dib_read.h"
 #include "dib/pixel.h"
 #include "hostapi/error_state.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "alloc_walk.h"
-#include "dib/inspect.h"
+#include "dib/dib_read.h"
 #include "hostapi/error_state.h"
 #include "images.h"
 #include "testhost.h"

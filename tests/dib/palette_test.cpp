@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dib/inspect.h"
+#include "dib/dib_read.h"
 #include "hostapi/error_state.h"
 #include "images.h"
 #include "testhost.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dib/cut.h"
-#include "dib/inspect.h"
+#include "dib/dib_read.h"
 #include "dib/pixel.h"
 #include "hostapi/export.h"
 
