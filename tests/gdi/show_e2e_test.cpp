@@ -166,7 +166,9 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
     Xserver x(scratch);
     ASSERT_GT(x.pid, 0) << "Xvfb did not start";
     std::ofstream(scratch + "/draw.tss") << scriptText();
-    pid_t run = start({runner, "--show", "--show-seconds", "3", scratch + "/draw.tss"}, {"DISPLAY=" + x.display},
+    pid_t run = start({runner, "--show", "--show-seconds", "3", scratch + "/draw.tss"}, {"DISPLAY=" + x.display,
+                          // SDL's start-up on X11 leaves one libdbus buffer a sanitizer build would report.
+                          "LSAN_OPTIONS=suppressions=" TESSEL_SOURCE_DIR "/updater/tests/lsan_suppressions.txt"},
                       scratch + "/run.txt");
     ASSERT_GT(run, 0);
     std::string window;
