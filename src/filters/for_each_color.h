@@ -6,7 +6,8 @@
 // An operation is any callable bool(std::uint8_t &red, std::uint8_t &green, std::uint8_t &blue)
 // that changes the three values in place and returns false when the colour stays as it was
 // (a 16/32-bit pixel is then left exactly as it was). It may also provide
-// void row24(std::uint8_t *row, std::int32_t width) to rewrite a whole 24-bit row at once.
+// void row24(std::uint8_t *row, std::size_t pixels) to rewrite a run of 24-bit pixels at once;
+// rows without end bytes are handed over as one run.
 #pragma once
 
 #include <cstdint>
@@ -55,11 +56,13 @@ template <typename Op> void forEachPaletteColor(DibHandle *dib, Op &op) {
 template <typename Op> void forEach24BitColor(DibHandle *dib, Op &op) {
     const BitmapInfoHeader &h = dibHeader(dib);
     std::uint32_t stride = dibStride(h.biWidth, 24);
-    for (std::int32_t y = 0; y < h.biHeight; ++y) {
-        std::uint8_t *row = dib->bits + std::size_t(stride) * y;
-        if constexpr (requires { op.row24(row, h.biWidth); }) {
-            op.row24(row, h.biWidth);
-        } else {
+    if constexpr (requires { op.row24(dib->bits, std::size_t(1)); }) {
+        auto width = std::size_t(h.biWidth);
+        if (stride == 3 * width) return op.row24(dib->bits, width * std::size_t(h.biHeight));
+        for (std::int32_t y = 0; y < h.biHeight; ++y) op.row24(dib->bits + std::size_t(stride) * y, width);
+    } else {
+        for (std::int32_t y = 0; y < h.biHeight; ++y) {
+            std::uint8_t *row = dib->bits + std::size_t(stride) * y;
             for (std::int32_t x = 0; x < h.biWidth; ++x, row += 3) op(row[2], row[1], row[0]);
         }
     }

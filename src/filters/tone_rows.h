@@ -1,0 +1,39 @@
+// The 24-bit inner loop of the tone-table filters: runs of pixels (blue, green, red bytes)
+// rewritten through the three tables. Several kernels do the same work; the widest one the
+// processor supports is chosen once, the portable one runs everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filters/tone_table.h"
+
+namespace tessel {
+
+// Rewrites `pixels` consecutive 24-bit pixels starting at p (any alignment); touches no byte
+// outside them.
+using ToneRowKernel = void (*)(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+
+struct ToneRowKernelInfo {
+    const char *name;
+    ToneRowKernel run;
+    bool (*supported)(); // whether this processor can run it
+};
+
+void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+bool avx2Supported();
+bool vbmiSupported();
+
+// Every kernel, fastest first; the portable one is last and always supported.
+constexpr ToneRowKernelInfo ToneRowKernels[] = {
+    {"avx512vbmi", toneRowsVbmi, vbmiSupported},
+    {"avx2", toneRowsAvx2, avx2Supported},
+    {"portable", toneRowsPortable, [] { return true; }},
+};
+
+// The first supported kernel of the list (decided once per process).
+ToneRowKernel toneRowKernel();
+
+} // namespace tessel

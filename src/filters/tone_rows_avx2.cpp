@@ -1,0 +1,87 @@
+// AVX2 kernel. pshufb looks up only 16 entries, so a 256-entry table is split into 16 slices,
+// each half (values below 128, from 128 on) a chain of 8: index i of a chain is the value minus
+// 16 i with signed saturation, which keeps the low nibble while the value is in or above slice
+// i and turns negative (pshufb then gives 0) below it. Slice i is stored xor-ed with slice
+// i - 1, so the lookups of slices 0 ... k xor together to slice k. Three 32-byte vectors hold
+// 32 pixels; each byte position sees the three channels once across them (32 leaves remainder
+// 2 modulo 3), so blends gather one vector per channel and scatter them back.
+#include <immintrin.h>
+
+#include "filters/tone_rows.h"
+
+#define TESSEL_AVX2 __attribute__((target("avx2")))
+
+namespace tessel {
+namespace {
+
+constexpr std::size_t BlockPixels = 32;
+
+struct Slices {
+    __m256i low[8], high[8]; // both lanes alike
+};
+
+struct Avx2Tables {
+    Slices channel[3]; // blue, green, red
+    __m256i phase1, phase2; // byte positions q with q % 3 == 1, == 2
+};
+
+TESSEL_AVX2 __m256i slice(const std::uint8_t *table, int i) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i));
+    if (i % 8) s = _mm_xor_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i - 16)));
+    return _mm256_broadcastsi128_si256(s);
+}
+
+TESSEL_AVX2 void setUp(Avx2Tables &t, const ToneTable &table) {
+    const std::uint8_t *source[3] = {table.blue, table.green, table.red};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 8; ++i) {
+            t.channel[c].low[i] = slice(source[c], i);
+            t.channel[c].high[i] = slice(source[c], i + 8);
+        }
+    alignas(32) std::uint8_t phase[2][32];
+    for (int q = 0; q < 32; ++q) phase[0][q] = q % 3 == 1 ? 0xFF : 0, phase[1][q] = q % 3 == 2 ? 0xFF : 0;
+    t.phase1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(phase[0]));
+    t.phase2 = _mm256_load_si256(reinterpret_cast<const __m256i *>(phase[1]));
+}
+
+TESSEL_AVX2 __m256i lookUp(__m256i x, const Slices &s) {
+    const __m256i step = _mm256_set1_epi8(16);
+    __m256i a = x, b = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
+    __m256i sum = _mm256_xor_si256(_mm256_shuffle_epi8(s.low[0], a), _mm256_shuffle_epi8(s.high[0], b));
+    for (int i = 1; i < 8; ++i) {
+        a = _mm256_subs_epi8(a, step);
+        b = _mm256_subs_epi8(b, step);
+        sum = _mm256_xor_si256(sum, _mm256_xor_si256(_mm256_shuffle_epi8(s.low[i], a), _mm256_shuffle_epi8(s.high[i], b)));
+    }
+    return sum;
+}
+
+// The vector whose byte q is taken from a (q % 3 == 0), b (== 1) or c (== 2).
+TESSEL_AVX2 __m256i pick(const Avx2Tables &t, __m256i a, __m256i b, __m256i c) {
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(a, b, t.phase1), c, t.phase2);
+}
+
+// Byte q of vector k holds channel (2k + q) % 3 (0 blue, 1 green, 2 red).
+TESSEL_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
+    auto *v = reinterpret_cast<__m256i *>(p);
+    __m256i v0 = _mm256_loadu_si256(v), v1 = _mm256_loadu_si256(v + 1), v2 = _mm256_loadu_si256(v + 2);
+    __m256i b = lookUp(pick(t, v0, v1, v2), t.channel[0]);
+    __m256i g = lookUp(pick(t, v2, v0, v1), t.channel[1]);
+    __m256i r = lookUp(pick(t, v1, v2, v0), t.channel[2]);
+    _mm256_storeu_si256(v, pick(t, b, g, r));
+    _mm256_storeu_si256(v + 1, pick(t, r, b, g));
+    _mm256_storeu_si256(v + 2, pick(t, g, r, b));
+}
+
+} // namespace
+
+TESSEL_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
+    if (pixels >= BlockPixels) {
+        Avx2Tables t;
+        setUp(t, table);
+        for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) block(p, t);
+    }
+    toneRowsPortable(p, pixels, table);
+}
+
+} // namespace tessel
