@@ -1,44 +1,36 @@
-// PNG decode and encode of a 4000 x 3000 photo, as 24-bit RGB and as an 8-bit palette image,
-// beside Pillow doing the same work with the same libpng and zlib.
+// PNG decode and encode of the 4000 x 3000 photo as 24-bit RGB and as an 8-bit palette image,
+// from and to files, with libpng's default compression level and row filters. Pillow's
+// Image.open(...).load() and save(..., 'PNG') of the same files and pixels, with the same zlib
+// level and strategy, run in bench/peers/jpeg_png_pillow.py.
+// Counters: fileBytes = the size of the file read or written.
 #include <benchmark/benchmark.h>
 
-#include "codec_peer.h"
-#include "codecs/png.h"
+#include "codec_files.h"
 
 namespace {
 
-constexpr double PhotoPixels = 4000.0 * 3000.0;
-
-const char *pngFile(std::int64_t bits) { return bits == 8 ? "/photo.p8.png" : "/photo.png"; }
-
-void BM_pngDecode_4000x3000(benchmark::State &state) {
-    std::string file = codecbench::photoDir() + pngFile(state.range(0));
+void BM_readPng_photo(benchmark::State &state) {
+    std::string file = codecfiles::pngFile(state.range(0));
+    if (file.empty()) return state.SkipWithError("no photo files");
     for (auto _ : state) {
         tessel::DibPtr dib = tessel::readPng(file.c_str());
         if (!dib) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(dib.get());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * PhotoPixels * 3));
+    state.SetItemsProcessed(state.iterations() * 4000 * 3000);
+    state.counters["fileBytes"] = double(std::filesystem::file_size(file));
 }
-BENCHMARK(BM_pngDecode_4000x3000)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_readPng_photo)->ArgName("bits")->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void BM_pillow_pngDecode_4000x3000(benchmark::State &state) {
-    codecbench::runPillow(state, "png-decode", codecbench::photoDir() + pngFile(state.range(0)), PhotoPixels);
-}
-BENCHMARK(BM_pillow_pngDecode_4000x3000)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
-void BM_pngEncode_4000x3000(benchmark::State &state) {
-    tessel::DibPtr dib = tessel::readPng((codecbench::photoDir() + pngFile(state.range(0))).c_str());
-    std::string out = codecbench::photoDir() + "/ours.png";
+void BM_writePng_photo(benchmark::State &state) {
+    const tessel::DibHandle *picture = codecfiles::picture(state.range(0));
+    if (!picture) return state.SkipWithError("no photo files");
+    std::string out = codecfiles::outputPath("tessel-bench-photo.png");
     for (auto _ : state)
-        if (!tessel::writePng(out.c_str(), dib.get(), 0)) state.SkipWithError("encode failed");
-    state.SetBytesProcessed(std::int64_t(state.iterations() * PhotoPixels * 3));
+        if (!tessel::writePng(out.c_str(), picture, 0)) state.SkipWithError("encode failed");
+    state.SetItemsProcessed(state.iterations() * benchimages::pixelCount(picture));
+    state.counters["fileBytes"] = double(std::filesystem::file_size(out));
 }
-BENCHMARK(BM_pngEncode_4000x3000)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_pillow_pngEncode_4000x3000(benchmark::State &state) {
-    codecbench::runPillow(state, "png-encode", codecbench::photoDir() + pngFile(state.range(0)), PhotoPixels);
-}
-BENCHMARK(BM_pillow_pngEncode_4000x3000)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_writePng_photo)->ArgName("bits")->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,54 +1,85 @@
 #!/usr/bin/python3
-"""Pillow as the peer of the JPEG and PNG benchmarks (same libjpeg and libpng underneath).
+"""Pillow's JPEG and PNG decoding and encoding of the files bench/jpeg_bench.cpp and
+bench/png_bench.cpp work on.
 
-usage: jpeg_png_pillow.py photo DIR         makes DIR/photo.{jpg,png,p8.png} (4000 x 3000) once
-       jpeg_png_pillow.py time OP FILE N    prints the best of N timings of OP, in seconds
-
-OP: jpeg-decode, jpeg-encode (quality 90, no chroma subsampling, like the library's writer),
-png-decode, png-encode (the file's own mode: RGB or 8-bit palette).
+Run after `scripts/bench --benchmark_filter='Jpeg|Png'`, which writes photo.jpg, photo.png and
+photo-p8.png into the bench picture folder (TESSEL_BENCH_IMAGES, default
+/tmp/tessel-bench-images). Each cell does what the benchmark of the same name does, with the
+same settings:
+  decode   Image.open(file).load(), from the file
+  JPEG     save to a file at quality 90, baseline, subsampling 0 (every component at full
+           resolution, as the library's writer sets the sampling factors)
+  PNG      save to a file at zlib level 6 (libpng's default); for RGB with the Z_FILTERED
+           strategy that libpng uses with its adaptive row filters, for the palette image with
+           the default strategy that libpng uses without filters (Pillow picks the same filters:
+           adaptive for RGB, none for palette images)
+Prints CPU and wall milliseconds per operation as the median of 3 repetitions (each the mean of
+enough runs to take half a second), like --benchmark_repetitions=3's medians, and the file sizes.
+Compare the CPU figures with the benchmarks' CPU column.
 """
-import io
+import math
 import os
+import statistics
 import sys
+import tempfile
 import time
+import zlib
 
 from PIL import Image
 
-SOURCE = 'wuffs/harvesters.jpeg'
+folder = os.environ.get("TESSEL_BENCH_IMAGES", "/tmp/tessel-bench-images")
+out = tempfile.gettempdir()
+REPETITIONS = 3
 
 
-def photo(outdir, testdata):
-    if os.path.exists(os.path.join(outdir, 'photo.p8.png')):
-        return
-    im = Image.open(os.path.join(testdata, SOURCE)).convert('RGB').resize((4000, 3000), Image.BICUBIC)
-    im.save(os.path.join(outdir, 'photo.jpg'), quality=90, subsampling=0)
-    im.save(os.path.join(outdir, 'photo.png'))
-    im.quantize(256).save(os.path.join(outdir, 'photo.p8.png'))
+def source(name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        sys.exit(f"{path} is missing: run scripts/bench --benchmark_filter='Jpeg|Png' first")
+    return path
 
 
-def run(op, path):
-    if op == 'jpeg-decode' or op == 'png-decode':
-        start = time.perf_counter()
-        Image.open(path).load()
-        return time.perf_counter() - start
+def loaded(path):
     im = Image.open(path)
     im.load()
-    out = io.BytesIO()
-    start = time.perf_counter()
-    if op == 'jpeg-encode':
-        im.save(out, 'JPEG', quality=90, subsampling=0)
-    else:
-        im.save(out, 'PNG')
-    return time.perf_counter() - start
+    return im
+
+
+def measure(fn):
+    """Median CPU and wall milliseconds per call over REPETITIONS repetitions."""
+    c = time.process_time()
+    fn()
+    iterations = max(1, math.ceil(0.5 / max(time.process_time() - c, 1e-6)))
+    cpu, wall = [], []
+    for _ in range(REPETITIONS):
+        c, w = time.process_time(), time.perf_counter()
+        for _ in range(iterations):
+            fn()
+        cpu.append((time.process_time() - c) / iterations * 1000)
+        wall.append((time.perf_counter() - w) / iterations * 1000)
+    return statistics.median(cpu), statistics.median(wall)
 
 
 def main():
-    if sys.argv[1] == 'photo':
-        photo(sys.argv[2], sys.argv[3])
-        return
-    op, path, n = sys.argv[2], sys.argv[3], int(sys.argv[4])
-    print(min(run(op, path) for _ in range(n)))
+    jpeg, png24, png8 = source("photo.jpg"), source("photo.png"), source("photo-p8.png")
+    rgb, palette = loaded(png24), loaded(png8)
+    assert rgb.mode == "RGB" and palette.mode == "P"
+    out_jpeg = os.path.join(out, "pillow-bench-photo.jpg")
+    out_png = os.path.join(out, "pillow-bench-photo.png")
+    cells = [
+        ("readJpeg_photo", lambda: Image.open(jpeg).load(), jpeg),
+        ("writeJpeg_photo_q90", lambda: rgb.save(out_jpeg, "JPEG", quality=90, subsampling=0), out_jpeg),
+        ("readPng_photo/bits:24", lambda: Image.open(png24).load(), png24),
+        ("readPng_photo/bits:8", lambda: Image.open(png8).load(), png8),
+        ("writePng_photo/bits:24",
+         lambda: rgb.save(out_png, "PNG", compress_level=6, compress_type=zlib.Z_FILTERED), out_png),
+        ("writePng_photo/bits:8",
+         lambda: palette.save(out_png, "PNG", compress_level=6, compress_type=zlib.Z_DEFAULT_STRATEGY), out_png),
+    ]
+    for name, fn, path in cells:
+        cpu, wall = measure(fn)
+        print(f"pillow {name:24s} {cpu:8.1f} ms CPU {wall:8.1f} ms wall  fileBytes={os.path.getsize(path)}")
 
 
-if __name__ == '__main__':
+if __name__ == "__main__":
     main()
