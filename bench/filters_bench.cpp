@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "dib/dib.h"
 #include "filters/filters.h"
+#include "filters/tone_rows.h"
 #include "filters/tone_table.h"
 
 using namespace tessel;
@@ -52,6 +54,22 @@ void BM_gamma_24(benchmark::State &s) { toneBench(s, gammaChannel, 1500, 24); }
 void BM_contrast_16(benchmark::State &s) { toneBench(s, contrastChannel, 60, 16); }
 void BM_contrast_32(benchmark::State &s) { toneBench(s, contrastChannel, 60, 32); }
 BENCHMARK(BM_contrast_24)->Unit(benchmark::kMillisecond);
+
+// Each 24-bit kernel on its own (contrast 60 tables), to compare the instruction sets.
+void BM_contrast_24_kernel(benchmark::State &state) {
+    const ToneRowKernelInfo &kernel = ToneRowKernels[state.range(0)];
+    state.SetLabel(kernel.name);
+    if (!kernel.supported()) return state.SkipWithError("not supported by this processor");
+    DibPtr dib = photo();
+    ToneTable table;
+    buildToneTable(&table, contrastChannel, 60, 60, 60);
+    for (auto _ : state) {
+        kernel.run(dib->bits, std::size_t(Width) * Height, table);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, dib.get());
+}
+BENCHMARK(BM_contrast_24_kernel)->DenseRange(0, std::size(ToneRowKernels) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gamma_24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contrast_16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contrast_32)->Unit(benchmark::kMillisecond);

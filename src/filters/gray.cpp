@@ -5,6 +5,20 @@
 namespace tessel {
 namespace {
 
+// Whole 24-bit runs in one loop the compiler can widen: built for three instruction sets and
+// chosen when the library loads.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void grayRun(std::uint8_t *__restrict p,
+                                                                                 std::size_t pixels, std::uint32_t a) {
+    const std::uint32_t keep = 255 - a;
+    for (std::size_t i = 0; i < pixels; ++i, p += 3) {
+        std::uint32_t b = p[0], g = p[1], r = p[2];
+        std::uint32_t grey = a * ((306u * r + 601u * g + 117u * b + 512u) >> 10) + 127;
+        p[0] = std::uint8_t((keep * b + grey) / 255);
+        p[1] = std::uint8_t((keep * g + grey) / 255);
+        p[2] = std::uint8_t((keep * r + grey) / 255);
+    }
+}
+
 struct GrayOp {
     std::uint32_t a; // strength 0 ... 255
     bool operator()(std::uint8_t &r, std::uint8_t &g, std::uint8_t &b) const {
@@ -14,6 +28,9 @@ struct GrayOp {
         g = std::uint8_t(((255 - a) * g + grey) / 255);
         b = std::uint8_t(((255 - a) * b + grey) / 255);
         return true;
+    }
+    void row24(std::uint8_t *p, std::size_t pixels) const {
+        if (a) grayRun(p, pixels, a);
     }
 };
 
