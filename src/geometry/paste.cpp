@@ -1,8 +1,10 @@
-// Paste: a rectangle of a source onto a destination through one of five combiners. The
-// destination becomes 24-bit; the source is read from a 24-bit copy, so an image pasted onto
+// Paste: a rectangle of a source onto a destination through one of five combiners, each of
+// which combines whole runs of a row. The destination becomes 24-bit; a source that is not
+// 24-bit, or is the destination itself, is read from a 24-bit copy, so an image pasted onto
 // itself sees its unchanged picture.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "convert/to24bit.h"
 #include "geometry/geometry.h"
@@ -11,50 +13,126 @@
 namespace tessel {
 namespace {
 
-// Packed pixels hold red in bits 0-7, green 8-15, blue 16-23.
+// What every combiner knows of the paste.
 struct PasteContext {
-    std::uint32_t destPixel, sourcePixel;
     std::int32_t param;
     std::int32_t left, top, right, bottom; // the unclipped rectangle, inclusive
-    std::int32_t destX, destY, sourceX, sourceY;
     const DibHandle *mask;
+    std::uint8_t fadeWeights[256]; // mode 3: the destination's weight at the nearest distances
 };
 
-std::uint32_t channel(std::uint32_t pixel, int c) { return pixel >> (8 * c) & 0xFF; }
+// A run of pixels along one destination row. The combiner reads the source pixels from `in`,
+// already in destination order (reversed where the rectangle is mirrored), and combines them
+// into `out` in place; both hold stored pixels (blue, green, red). The source column of pixel p
+// is sourceX + p * sourceStep.
+struct PasteRun {
+    std::uint8_t *out;
+    const std::uint8_t *in;
+    std::int32_t count, destX, destY, sourceX, sourceStep, sourceY;
+};
 
-std::uint32_t blend(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
-    std::uint32_t out = 0;
-    for (int c = 0; c < 3; ++c) out |= (channel(d, c) * a + channel(s, c) * (100 - a)) / 100 << (8 * c);
-    return out;
+// The longest run a combiner is handed, so that its scratch space fits on the stack.
+constexpr std::int32_t RunPixels = 1024;
+
+// Each channel byte (d * a + s * (100 - a)) / 100. The sum stays below 2^16, where the
+// division is exactly a high-half multiply by 5243 and a shift by 3 (checked for every sum).
+void blendBytes(std::uint8_t *out, const std::uint8_t *in, std::size_t bytes, std::uint32_t a) {
+    std::uint16_t wd = std::uint16_t(a), ws = std::uint16_t(100 - a);
+    for (std::size_t b = 0; b < bytes; ++b) {
+        std::uint16_t sum = std::uint16_t(out[b] * wd + in[b] * ws);
+        out[b] = std::uint8_t(std::uint16_t((std::uint32_t(sum) * 5243u) >> 16) >> 3);
+    }
 }
 
-std::uint32_t pasteCopy(const PasteContext &c) { return c.sourcePixel; }
-
-std::uint32_t pasteBlend(const PasteContext &c) { return blend(c.destPixel, c.sourcePixel, std::uint32_t(c.param)); }
-
-std::uint32_t pasteColorKey(const PasteContext &c) {
-    return c.sourcePixel == std::uint32_t(c.param) ? c.destPixel : c.sourcePixel;
+// Each channel byte (s * alpha + d * (255 - alpha)) / 255, alpha given per byte. The sum is at
+// most 65025, where the division is exactly a high-half multiply by 32897 and a shift by 7.
+void maskBytes(std::uint8_t *out, const std::uint8_t *in, const std::uint8_t *alpha, std::size_t bytes) {
+    for (std::size_t b = 0; b < bytes; ++b) {
+        std::uint16_t sum = std::uint16_t(in[b] * alpha[b] + out[b] * (255 - alpha[b]));
+        out[b] = std::uint8_t(std::uint16_t((std::uint32_t(sum) * 32897u) >> 16) >> 7);
+    }
 }
 
-std::uint32_t pasteEdgeFade(const PasteContext &c) {
-    std::int64_t dist = std::min({std::llabs(std::int64_t(c.destX) - c.left), std::llabs(std::int64_t(c.destX) - c.right),
-                                  std::llabs(std::int64_t(c.destY) - c.top), std::llabs(std::int64_t(c.destY) - c.bottom)});
-    std::int64_t e = c.param;
-    if (dist >= e) return c.sourcePixel;
-    return blend(c.destPixel, c.sourcePixel, std::uint32_t(100 - ((dist + 1) * 100) / (e + 1)));
+void pasteCopy(const PasteContext &, const PasteRun &r) { std::memcpy(r.out, r.in, 3 * std::size_t(r.count)); }
+
+void pasteBlend(const PasteContext &c, const PasteRun &r) {
+    blendBytes(r.out, r.in, 3 * std::size_t(r.count), std::uint32_t(c.param));
 }
 
-std::uint32_t pasteAlphaMask(const PasteContext &c) {
-    if (!c.mask) return c.sourcePixel;
-    const BitmapInfoHeader &m = dibHeader(c.mask);
-    std::uint32_t alpha = dibRow(c.mask, m.biHeight - 1 - c.sourceY)[c.sourceX];
-    std::uint32_t out = 0;
-    for (int k = 0; k < 3; ++k)
-        out |= (channel(c.sourcePixel, k) * alpha + channel(c.destPixel, k) * (255 - alpha)) / 255 << (8 * k);
-    return out;
+// The key is a packed colour; one with bits above 23 set matches no pixel.
+void pasteColorKey(const PasteContext &c, const PasteRun &r) {
+    auto key = std::uint32_t(c.param);
+    if (key > 0xFFFFFF) return pasteCopy(c, r);
+    const std::uint8_t k[3] = {std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)};
+    auto keyed = [&](std::int32_t p) {
+        const std::uint8_t *s = r.in + 3 * std::size_t(p);
+        return s[0] == k[0] && s[1] == k[1] && s[2] == k[2];
+    };
+    for (std::int32_t p = 0; p < r.count;) {
+        std::int32_t start = p;
+        while (p < r.count && !keyed(p)) ++p;
+        std::memcpy(r.out + 3 * std::size_t(start), r.in + 3 * std::size_t(start), 3 * std::size_t(p - start));
+        while (p < r.count && keyed(p)) ++p;
+    }
 }
 
-using Combiner = std::uint32_t (*)(const PasteContext &);
+// The destination's weight at a distance below the border width e.
+std::uint32_t fadeWeight(const PasteContext &c, std::int64_t dist) {
+    if (dist < std::int64_t(sizeof c.fadeWeights)) return c.fadeWeights[dist];
+    return std::uint32_t(100 - ((dist + 1) * 100) / (std::int64_t(c.param) + 1));
+}
+
+void fillFadeWeights(PasteContext *c) {
+    std::int64_t e = c->param;
+    for (std::int64_t dist = 0; dist < std::min<std::int64_t>(e, sizeof c->fadeWeights); ++dist)
+        c->fadeWeights[dist] = std::uint8_t(100 - ((dist + 1) * 100) / (e + 1));
+}
+
+std::int64_t distance(std::int64_t v, std::int32_t low, std::int32_t high) {
+    return std::min(std::llabs(v - low), std::llabs(v - high));
+}
+
+// Pixels at least `inner` = min(row distance, e) from both side edges share one outcome: the
+// row's weight when the row lies in the border, the plain source otherwise. The others lie
+// nearer a side edge than to the top or bottom and take the weight of their own distance.
+void pasteEdgeFade(const PasteContext &c, const PasteRun &r) {
+    std::int64_t e = c.param, distY = distance(r.destY, c.top, c.bottom), inner = std::min(distY, e);
+    std::int64_t first = std::max<std::int64_t>(r.destX, c.left + inner);
+    std::int64_t last = std::min<std::int64_t>(std::int64_t(r.destX) + r.count - 1, c.right - inner);
+    for (std::int32_t p = 0; p < r.count; ++p) {
+        std::int64_t dx = std::int64_t(r.destX) + p;
+        if (dx == first && first <= last) {
+            std::size_t offset = 3 * std::size_t(p), bytes = 3 * std::size_t(last - first + 1);
+            if (distY >= e)
+                std::memcpy(r.out + offset, r.in + offset, bytes);
+            else
+                blendBytes(r.out + offset, r.in + offset, bytes, fadeWeight(c, distY));
+            p += std::int32_t(last - first);
+            continue;
+        }
+        std::int64_t dist = std::min(distance(dx, c.left, c.right), distY);
+        std::size_t offset = 3 * std::size_t(p);
+        if (dist >= e)
+            std::memcpy(r.out + offset, r.in + offset, 3);
+        else
+            blendBytes(r.out + offset, r.in + offset, 3, fadeWeight(c, dist));
+    }
+}
+
+void pasteAlphaMask(const PasteContext &c, const PasteRun &r) {
+    if (!c.mask) return pasteCopy(c, r);
+    const std::uint8_t *row = dibRow(c.mask, dibHeader(c.mask).biHeight - 1 - r.sourceY);
+    std::uint8_t alpha[3 * RunPixels];
+    for (std::int32_t p = 0; p < r.count; ++p) {
+        std::uint8_t a = row[r.sourceX + p * r.sourceStep];
+        alpha[3 * p] = a, alpha[3 * p + 1] = a, alpha[3 * p + 2] = a;
+    }
+    maskBytes(r.out, r.in, alpha, 3 * std::size_t(r.count));
+}
+
+using Combiner = void (*)(const PasteContext &, const PasteRun &);
+// Indexed by mode.
+constexpr Combiner combiners[] = {pasteCopy, pasteBlend, pasteColorKey, pasteEdgeFade, pasteAlphaMask};
 
 std::int32_t wrap(std::int32_t v, std::int32_t size) {
     std::int64_t r = std::int64_t(v) % size;
@@ -86,35 +164,31 @@ struct Span {
     std::int32_t x, y, width, height, sx, sy; // clipped; signs of width and height mirror
 };
 
-std::uint32_t packAt(const DibHandle *dib, std::int32_t x, std::int32_t displayedY) {
-    const std::uint8_t *p = dibRow(dib, dibHeader(dib).biHeight - 1 - displayedY) + 3 * std::size_t(x);
-    return std::uint32_t(p[2]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
+void reversePixels(std::uint8_t *out, const std::uint8_t *in, std::int32_t count) {
+    for (std::int32_t p = 0; p < count; ++p) std::memcpy(out + 3 * std::size_t(p), in + 3 * std::size_t(count - 1 - p), 3);
 }
 
-// The pixel loop, one instance per combiner so that the combiner is inlined into it.
-template <Combiner combine>
-void runPaste(DibHandle *dst, const DibHandle *src, const Span &s, const PasteContext &base) {
+// Hands the rectangle to the combiner row by row, in runs of at most longestRun pixels from
+// left to right; a mirrored rectangle's source pixels are reversed into scratch space first.
+void runPaste(Combiner combine, DibHandle *dst, const DibHandle *src, const Span &s, const PasteContext &c,
+              std::int32_t longestRun) {
     std::int32_t w = std::abs(s.width), h = std::abs(s.height);
+    std::uint8_t mirrored[3 * RunPixels];
     for (std::int32_t k = 0; k < h; ++k) {
         std::int32_t dy = s.y + k, sy = s.height > 0 ? s.sy + k : s.sy + h - 1 - k;
-        std::uint8_t *out = dibRow(dst, dibHeader(dst).biHeight - 1 - dy);
-        for (std::int32_t m = 0; m < w; ++m) {
-            std::int32_t dx = s.x + m, sx = s.width > 0 ? s.sx + m : s.sx + w - 1 - m;
-            PasteContext c = base;
-            c.destPixel = packAt(dst, dx, dy);
-            c.sourcePixel = packAt(src, sx, sy);
-            c.destX = dx, c.destY = dy, c.sourceX = sx, c.sourceY = sy;
-            std::uint32_t v = combine(c);
-            std::uint8_t *p = out + 3 * std::size_t(dx);
-            p[0] = std::uint8_t(v >> 16), p[1] = std::uint8_t(v >> 8), p[2] = std::uint8_t(v);
+        std::uint8_t *out = dibRow(dst, dibHeader(dst).biHeight - 1 - dy) + 3 * std::size_t(s.x);
+        const std::uint8_t *in = dibRow(src, dibHeader(src).biHeight - 1 - sy) + 3 * std::size_t(s.sx);
+        for (std::int32_t m = 0, n = 0; m < w; m += n) {
+            n = std::min(longestRun, w - m);
+            PasteRun run{out + 3 * std::size_t(m), in + 3 * std::size_t(m), n, s.x + m, dy, s.sx + m, 1, sy};
+            if (s.width < 0) { // destination pixel m shows source column sx + w - 1 - m
+                reversePixels(mirrored, in + 3 * std::size_t(w - m - n), n);
+                run.in = mirrored, run.sourceX = s.sx + w - 1 - m, run.sourceStep = -1;
+            }
+            combine(c, run);
         }
     }
 }
-
-using PasteLoop = void (*)(DibHandle *, const DibHandle *, const Span &, const PasteContext &);
-// Indexed by mode.
-constexpr PasteLoop pasteLoops[] = {runPaste<pasteCopy>, runPaste<pasteBlend>, runPaste<pasteColorKey>,
-                                    runPaste<pasteEdgeFade>, runPaste<pasteAlphaMask>};
 
 // A mask must be a plain 8-bit image covering every source pixel the paste reads.
 bool maskCovers(const DibHandle *mask, const Span &s) {
@@ -133,7 +207,7 @@ bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const Pas
     *s = Span{r.x, r.y, 0, 0, wrap(r.sourceX, src.biWidth), wrap(r.sourceY, src.biHeight)};
     s->width = limitSize(r.width, src.biWidth - s->sx);
     s->height = limitSize(r.height, src.biHeight - s->sy);
-    *base = PasteContext{0, 0, r.param, r.x, r.y, 0, 0, 0, 0, 0, 0, r.mask};
+    *base = PasteContext{r.param, r.x, r.y, 0, 0, r.mask, {}};
     std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1, bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
     if (right < 0 || bottom < 0) {
         setError(ErrPasteOutside);
@@ -160,9 +234,21 @@ bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteReques
         setError(ErrNoArgument);
         return false;
     }
-    DibPtr copy = copyDib(source);
-    if (!copy || !convertTo24Bit(copy.get()) || !convertTo24Bit(destination)) return false;
-    pasteLoops[mode](destination, copy.get(), span, base);
+    // The paste reads a 24-bit picture its own writes cannot reach: a 24-bit source other than
+    // the destination where it is, any other through a converted copy.
+    DibPtr copy;
+    const DibHandle *pixels = source;
+    if (source == destination || dibHeader(source).biBitCount != 24) {
+        copy = copyDib(source);
+        if (!copy || !convertTo24Bit(copy.get())) return false;
+        pixels = copy.get();
+    }
+    if (!convertTo24Bit(destination)) return false;
+    if (mode == 3) fillFadeWeights(&base);
+    // A mask that is the destination itself sees the pixels already written: one pixel at a
+    // time keeps each read before the writes that follow it.
+    std::int32_t longestRun = mode == 4 && request.mask == destination ? 1 : RunPixels;
+    runPaste(combiners[mode], destination, pixels, span, base, longestRun);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "alloc_walk.h"
+#include "geometry_reference.h"
 #include "geometry_support.h"
 
 using namespace geometrytest;
@@ -80,6 +81,37 @@ TEST(TurnDIB, PackedDepthsTurnExactlyWithZeroPadding) {
             for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(indexAt(back, x, y), indexAt(before, x, y)) << bits;
         t.deleteImage(image);
     }
+}
+
+// The worker against the one-pixel-at-a-time reference: every depth, odd and one-pixel sizes,
+// rows without padding, more source rows than one band, both quarter turns, compressed
+// sources; every byte of the result must agree.
+TEST(TurnDIB, QuarterTurnsMatchThePixelByPixelReference) {
+    struct Size {
+        std::int32_t w, h;
+    };
+    const Size sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 2}, {11, 5}, {17, 33}, {33, 70}, {67, 45}, {130, 9}, {5, 131}, {36, 40}, {64, 4}, {4, 64}, {7, 516}, {6, 777}};
+    const struct {
+        std::uint16_t bits;
+        bool bitfields, rle;
+    } formats[] = {{1, false, false}, {4, false, false}, {8, false, false}, {16, false, false}, {16, true, false},
+                   {24, false, false}, {32, false, false}, {32, true, false}, {8, false, true}, {4, false, true}};
+    unsigned seed = 1;
+    for (const auto &f : formats)
+        for (const Size &s : sizes)
+            for (std::int32_t degrees : {90, 270, -90}) {
+                SCOPED_TRACE(testing::Message() << f.bits << " bits" << (f.rle ? " rle" : "") << ", " << s.w << "x" << s.h
+                                                << ", " << degrees);
+                tessel::DibPtr source = reference::randomDib(s.w, s.h, f.bits, ++seed, f.bitfields);
+                ASSERT_TRUE(source);
+                if (f.rle) {
+                    ASSERT_TRUE(tessel::compressRle(source.get()));
+                }
+                tessel::DibPtr fast = tessel::copyDib(source.get()), slow = tessel::copyDib(source.get());
+                ASSERT_TRUE(tessel::turnDib(fast.get(), degrees));
+                ASSERT_TRUE(reference::turnDib(slow.get(), degrees));
+                ASSERT_TRUE(reference::sameDib(fast.get(), slow.get()));
+            }
 }
 
 TEST(TurnDIB, HeaderRulesAndWideDepths) {

@@ -1,0 +1,288 @@
+// The straightforward quarter turn and paste, one pixel at a time, kept here as the reference
+// the fast workers must match byte for byte. Also small builders of random images of any depth.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "convert/to24bit.h"
+#include "dib/cut.h"
+#include "dib/dib.h"
+#include "dib/rle.h"
+#include "geometry/geometry.h"
+#include "hostapi/error_state.h"
+
+namespace reference {
+
+using namespace tessel;
+
+// A width x height image of the given depth filled with random bytes (padding included); 16-
+// and 32-bit images get bit-field masks when bitfields is set, palette images a random table.
+inline DibPtr randomDib(std::int32_t width, std::int32_t height, std::uint16_t bits, unsigned seed,
+                        bool bitfields = false) {
+    BitmapInfoHeader h{40, width, height, 1, bits, bitfields ? BiBitfields : BiRgb, 0, 2835, 1417, 0, 0};
+    std::vector<std::uint8_t> part(40 + 12 + 4 * 256, 0);
+    std::mt19937 noise(seed);
+    for (std::size_t i = 40; i < part.size(); ++i) part[i] = std::uint8_t(noise());
+    if (bitfields) {
+        const std::uint32_t masks16[3] = {0xF800, 0x07E0, 0x001F}, masks32[3] = {0xFF0000, 0xFF00, 0xFF};
+        std::memcpy(part.data() + 40, bits == 16 ? masks16 : masks32, 12);
+    }
+    std::memcpy(part.data(), &h, sizeof h);
+    DibPtr dib = createDib(part.data(), nullptr, part.size());
+    if (dib)
+        for (std::uint32_t i = 0; i < dib->imageBytes; ++i) dib->bits[i] = std::uint8_t(noise());
+    return dib;
+}
+
+// Same header size, pixel size and every byte of the block.
+inline bool sameDib(const DibHandle *a, const DibHandle *b) {
+    return a->headerBytes == b->headerBytes && a->imageBytes == b->imageBytes &&
+           std::memcmp(a->block, b->block, std::size_t(a->headerBytes) + a->imageBytes) == 0;
+}
+
+namespace turn {
+
+inline unsigned quarterTurns(std::int32_t degrees) {
+    std::int64_t quarters = std::int64_t(degrees) / 90;
+    return unsigned(((quarters % 4) + 4) % 4);
+}
+
+struct Mapping {
+    unsigned q;
+    std::int32_t w, h;
+    std::int32_t row(std::int32_t, std::int32_t j) const { return q == 1 ? j : h - 1 - j; }
+    std::int32_t column(std::int32_t i, std::int32_t) const { return q == 1 ? w - 1 - i : i; }
+};
+
+inline void moveBits(const DibHandle *src, DibHandle *dst, const Mapping &m) {
+    for (std::int32_t i = 0; i < m.w; ++i) {
+        std::uint8_t *out = dibRow(dst, i);
+        for (std::int32_t j = 0; j < m.h; ++j) {
+            std::int32_t c = m.column(i, j);
+            if (dibRow(src, m.row(i, j))[c >> 3] & (0x80 >> (c & 7))) out[j >> 3] |= std::uint8_t(0x80 >> (j & 7));
+        }
+    }
+}
+
+inline void moveNibbles(const DibHandle *src, DibHandle *dst, const Mapping &m) {
+    for (std::int32_t i = 0; i < m.w; ++i) {
+        std::uint8_t *out = dibRow(dst, i);
+        for (std::int32_t j = 0; j < m.h; ++j) {
+            std::int32_t c = m.column(i, j);
+            std::uint8_t byte = dibRow(src, m.row(i, j))[c >> 1];
+            std::uint8_t nibble = c & 1 ? byte & 0x0F : byte >> 4;
+            out[j >> 1] |= j & 1 ? nibble : std::uint8_t(nibble << 4);
+        }
+    }
+}
+
+inline void moveWhole(const DibHandle *src, DibHandle *dst, const Mapping &m, std::size_t bytes) {
+    for (std::int32_t i = 0; i < m.w; ++i)
+        for (std::int32_t j = 0; j < m.h; ++j)
+            std::memcpy(dibRow(dst, i) + bytes * std::size_t(j), dibRow(src, m.row(i, j)) + bytes * std::size_t(m.column(i, j)), bytes);
+}
+
+inline void movePixels(const DibHandle *src, DibHandle *dst, const Mapping &m) {
+    switch (dibHeader(src).biBitCount) {
+    case 1: moveBits(src, dst, m); break;
+    case 4: moveNibbles(src, dst, m); break;
+    case 8: case 16: case 24: case 32: moveWhole(src, dst, m, dibHeader(src).biBitCount / 8u); break;
+    default: break;
+    }
+}
+
+inline DibPtr quarterTurned(const DibHandle *src, unsigned q) {
+    const BitmapInfoHeader &h = dibHeader(src);
+    std::uint32_t imageBytes = 0;
+    if (!dibImageBytes(h.biHeight, h.biWidth, h.biBitCount, &imageBytes)) {
+        setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    DibPtr turned = allocDib(src->headerBytes, imageBytes);
+    if (!turned) return nullptr;
+    std::memcpy(turned->block, src->block, src->headerBytes);
+    std::memset(turned->bits, 0, imageBytes);
+    BitmapInfoHeader &t = dibHeader(turned.get());
+    t.biWidth = h.biHeight;
+    t.biHeight = h.biWidth;
+    t.biSizeImage = 0;
+    movePixels(src, turned.get(), Mapping{q, h.biWidth, h.biHeight});
+    return turned;
+}
+
+} // namespace turn
+
+inline bool turnDib(DibHandle *dib, std::int32_t degrees) {
+    if (!dib) {
+        setError(ErrNoImage);
+        return false;
+    }
+    unsigned q = turn::quarterTurns(degrees);
+    if (q == 0) {
+        setError(ErrNoTurn);
+        return true;
+    }
+    const BitmapInfoHeader &h = dibHeader(dib);
+    DibPtr turned;
+    if (q == 2) {
+        turned = cutDib(dib, 0, 0, -h.biWidth, -h.biHeight);
+    } else {
+        PlainDib plain;
+        if (!plainPixels(dib, &plain)) return false;
+        turned = turn::quarterTurned(plain.dib, q);
+        if (turned && plain.owned && !compressRle(turned.get())) return false;
+    }
+    if (!turned) return false;
+    adoptDib(dib, std::move(turned));
+    return true;
+}
+
+namespace paste {
+
+struct PasteContext {
+    std::uint32_t destPixel, sourcePixel;
+    std::int32_t param;
+    std::int32_t left, top, right, bottom;
+    std::int32_t destX, destY, sourceX, sourceY;
+    const DibHandle *mask;
+};
+
+inline std::uint32_t channel(std::uint32_t pixel, int c) { return pixel >> (8 * c) & 0xFF; }
+
+inline std::uint32_t blend(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
+    std::uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) out |= (channel(d, c) * a + channel(s, c) * (100 - a)) / 100 << (8 * c);
+    return out;
+}
+
+inline std::uint32_t pasteCopy(const PasteContext &c) { return c.sourcePixel; }
+inline std::uint32_t pasteBlend(const PasteContext &c) { return blend(c.destPixel, c.sourcePixel, std::uint32_t(c.param)); }
+inline std::uint32_t pasteColorKey(const PasteContext &c) {
+    return c.sourcePixel == std::uint32_t(c.param) ? c.destPixel : c.sourcePixel;
+}
+inline std::uint32_t pasteEdgeFade(const PasteContext &c) {
+    std::int64_t dist = std::min({std::llabs(std::int64_t(c.destX) - c.left), std::llabs(std::int64_t(c.destX) - c.right),
+                                  std::llabs(std::int64_t(c.destY) - c.top), std::llabs(std::int64_t(c.destY) - c.bottom)});
+    std::int64_t e = c.param;
+    if (dist >= e) return c.sourcePixel;
+    return blend(c.destPixel, c.sourcePixel, std::uint32_t(100 - ((dist + 1) * 100) / (e + 1)));
+}
+inline std::uint32_t pasteAlphaMask(const PasteContext &c) {
+    if (!c.mask) return c.sourcePixel;
+    const BitmapInfoHeader &m = dibHeader(c.mask);
+    std::uint32_t alpha = dibRow(c.mask, m.biHeight - 1 - c.sourceY)[c.sourceX];
+    std::uint32_t out = 0;
+    for (int k = 0; k < 3; ++k)
+        out |= (channel(c.sourcePixel, k) * alpha + channel(c.destPixel, k) * (255 - alpha)) / 255 << (8 * k);
+    return out;
+}
+
+using Combiner = std::uint32_t (*)(const PasteContext &);
+
+inline std::int32_t wrap(std::int32_t v, std::int32_t size) {
+    std::int64_t r = std::int64_t(v) % size;
+    return std::int32_t(r < 0 ? r + size : r);
+}
+inline std::int32_t limitSize(std::int32_t size, std::int32_t available) {
+    if (size == 0 || size > available) return available;
+    return size < -available ? -available : size;
+}
+inline void clipAxis(std::int32_t *pos, std::int32_t *size, std::int32_t *source, std::int32_t limit) {
+    std::int64_t p = *pos, n = std::llabs(*size), s = *source;
+    if (*size > 0) {
+        if (p < 0) s -= p, n += p, p = 0;
+        n = std::min<std::int64_t>(n, limit - p);
+    } else {
+        if (p < 0) n += p, p = 0;
+        if (n > limit - p) s += n - (limit - p), n = limit - p;
+    }
+    *pos = std::int32_t(p);
+    *size = std::int32_t(*size > 0 ? n : -n);
+    *source = std::int32_t(s);
+}
+
+struct Span {
+    std::int32_t x, y, width, height, sx, sy;
+};
+
+inline std::uint32_t packAt(const DibHandle *dib, std::int32_t x, std::int32_t displayedY) {
+    const std::uint8_t *p = dibRow(dib, dibHeader(dib).biHeight - 1 - displayedY) + 3 * std::size_t(x);
+    return std::uint32_t(p[2]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
+}
+
+template <Combiner combine>
+void runPaste(DibHandle *dst, const DibHandle *src, const Span &s, const PasteContext &base) {
+    std::int32_t w = std::abs(s.width), h = std::abs(s.height);
+    for (std::int32_t k = 0; k < h; ++k) {
+        std::int32_t dy = s.y + k, sy = s.height > 0 ? s.sy + k : s.sy + h - 1 - k;
+        std::uint8_t *out = dibRow(dst, dibHeader(dst).biHeight - 1 - dy);
+        for (std::int32_t m = 0; m < w; ++m) {
+            std::int32_t dx = s.x + m, sx = s.width > 0 ? s.sx + m : s.sx + w - 1 - m;
+            PasteContext c = base;
+            c.destPixel = packAt(dst, dx, dy);
+            c.sourcePixel = packAt(src, sx, sy);
+            c.destX = dx, c.destY = dy, c.sourceX = sx, c.sourceY = sy;
+            std::uint32_t v = combine(c);
+            std::uint8_t *p = out + 3 * std::size_t(dx);
+            p[0] = std::uint8_t(v >> 16), p[1] = std::uint8_t(v >> 8), p[2] = std::uint8_t(v);
+        }
+    }
+}
+
+using PasteLoop = void (*)(DibHandle *, const DibHandle *, const Span &, const PasteContext &);
+constexpr PasteLoop pasteLoops[] = {runPaste<pasteCopy>, runPaste<pasteBlend>, runPaste<pasteColorKey>,
+                                    runPaste<pasteEdgeFade>, runPaste<pasteAlphaMask>};
+
+inline bool maskCovers(const DibHandle *mask, const Span &s) {
+    const BitmapInfoHeader &m = dibHeader(mask);
+    return m.biBitCount == 8 && !dibIsRle(mask) && m.biWidth >= s.sx + std::abs(s.width) &&
+           m.biHeight >= s.sy + std::abs(s.height);
+}
+
+inline bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const PasteRequest &r, Span *s,
+                      PasteContext *base) {
+    if (r.x >= d.biWidth || r.y >= d.biHeight) {
+        setError(ErrPasteOutside);
+        return false;
+    }
+    *s = Span{r.x, r.y, 0, 0, wrap(r.sourceX, src.biWidth), wrap(r.sourceY, src.biHeight)};
+    s->width = limitSize(r.width, src.biWidth - s->sx);
+    s->height = limitSize(r.height, src.biHeight - s->sy);
+    *base = PasteContext{0, 0, r.param, r.x, r.y, 0, 0, 0, 0, 0, 0, r.mask};
+    std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1, bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
+    if (right < 0 || bottom < 0) {
+        setError(ErrPasteOutside);
+        return false;
+    }
+    base->right = std::int32_t(right), base->bottom = std::int32_t(bottom);
+    clipAxis(&s->x, &s->width, &s->sx, d.biWidth);
+    clipAxis(&s->y, &s->height, &s->sy, d.biHeight);
+    return true;
+}
+
+} // namespace paste
+
+inline bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request) {
+    if (!destination || !source) {
+        setError(ErrNoImage);
+        return false;
+    }
+    paste::Span span;
+    paste::PasteContext base;
+    if (!paste::planPaste(dibHeader(destination), dibHeader(source), request, &span, &base)) return false;
+    std::int32_t mode = request.mode >= 0 && request.mode <= 4 ? request.mode : 0;
+    if (mode == 4 && request.mask && !paste::maskCovers(request.mask, span)) {
+        setError(ErrNoArgument);
+        return false;
+    }
+    DibPtr copy = copyDib(source);
+    if (!copy || !convertTo24Bit(copy.get()) || !convertTo24Bit(destination)) return false;
+    paste::pasteLoops[mode](destination, copy.get(), span, base);
+    return true;
+}
+
+} // namespace reference
