@@ -1,6 +1,12 @@
 // Resize: separable, a horizontal pass for the width and a vertical one for the height. Each
 // pass interpolates linearly when its axis grows and averages exact areas when it shrinks, on
 // the scale factor reduced by the gcd of the two lengths: integer arithmetic only.
+//
+// Every output sample is (sum of weight x input + h) / d over a short run of neighbouring
+// inputs whose weights add up to d. The passes work out those runs once per image, add up
+// whole rows in 32-bit accumulators (plain loops over bytes, which the compiler vectorises)
+// and divide with an exact multiply-and-shift. Denominators too large for 32-bit sums take
+// the plain per-line walk instead; both give the same bytes.
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +39,8 @@ Scale scaleFor(std::uint32_t n, std::uint32_t m) {
     sc.h = sc.d >> 1;
     return sc;
 }
+
+// ---- The plain walk, one line at a time (used when d is too large for the fast passes) ----
 
 // One line of n triples (blue, green, red) at inStep bytes apart into m triples outStep apart.
 // Output k samples input position k * n / m, left aligned; past the last input it repeats it.
@@ -82,20 +90,203 @@ void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, s
         reduceLine(in, inStep, out, outStep, m, sc);
 }
 
-void horizontalPass(const DibHandle *source, DibHandle *target) {
-    const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
-    Scale sc = scaleFor(std::uint32_t(s.biWidth), std::uint32_t(t.biWidth));
-    for (std::int32_t y = 0; y < s.biHeight; ++y)
-        resampleLine(dibRow(source, y), 3, std::uint32_t(s.biWidth), dibRow(target, y), 3, std::uint32_t(t.biWidth), sc);
+// ---- The fast passes ----
+
+// Division by d of any n <= 255 * d + h as (n * mul) >> shift. With mul = ceil(2^shift / d)
+// and e = mul * d - 2^shift (0 <= e < d): n * mul / 2^shift = n / d + n * e / (d * 2^shift),
+// so for n = q * d + r (r <= d - 1) the floor is still q whenever n * e < 2^shift. The shift
+// is the smallest for which that holds at the largest n; mul must fit 32 bits so that the
+// product is one 32 x 32 -> 64-bit multiply.
+struct Divider {
+    std::uint64_t mul;
+    unsigned shift;
+};
+
+bool dividerFor(const Scale &sc, Divider *out) {
+    if (sc.d > (1u << 24)) return false; // 255 * d + h must fit a 32-bit sum
+    std::uint64_t largest = 255ull * sc.d + sc.h;
+    for (unsigned shift = 0; shift < 64; ++shift) {
+        std::uint64_t power = 1ull << shift, mul = (power + sc.d - 1) / sc.d, e = mul * sc.d - power;
+        if (mul > UINT32_MAX) return false;
+        if (largest * e < power) {
+            *out = {mul, shift};
+            return true;
+        }
+    }
+    return false;
 }
 
-void verticalPass(const DibHandle *source, DibHandle *target) {
+// The inputs of one output: count neighbours from first; the first weighs head, the last
+// tail, those between s. Weights of zero are left out, so a single input weighs d.
+struct Taps {
+    std::uint32_t first, count, head, tail;
+};
+
+void addTap(Taps &t, std::uint32_t index, std::uint32_t weight) {
+    if (weight == 0) return;
+    if (t.count++ == 0) t.first = index, t.head = weight;
+    t.tail = weight;
+}
+
+// Output k samples input position k * s / d, left aligned; past the last input it repeats it.
+void enlargeTaps(const Scale &sc, std::uint32_t n, std::uint32_t m, Taps *taps) {
+    std::uint32_t i = 0, f = 0; // position k * s as i * d + f, advanced without dividing
+    for (std::uint32_t k = 0; k < m; ++k) {
+        Taps t{0, 0, 0, 0};
+        addTap(t, i, i + 1 < n ? sc.d - f : sc.d);
+        if (i + 1 < n) addTap(t, i + 1, f);
+        taps[k] = t;
+        for (f += sc.s; f >= sc.d; f -= sc.d) ++i;
+    }
+}
+
+// Output k covers units [k*d, (k+1)*d) of a line of m*d = n*s units, input i covers
+// [i*s, (i+1)*s); an input straddling a boundary gives each side its exact share. The walk
+// never goes past the last input.
+void reduceTaps(const Scale &sc, std::uint32_t m, Taps *taps) {
+    std::uint64_t counter = sc.d;
+    std::uint32_t at = 0;
+    for (std::uint32_t k = 0; k < m; ++k) {
+        Taps t{0, 0, 0, 0};
+        counter -= sc.d;
+        if (k > 0) addTap(t, at++, std::uint32_t(counter));
+        for (counter += sc.s; counter < sc.d; counter += sc.s) addTap(t, at++, sc.s);
+        addTap(t, at, std::uint32_t(sc.d - counter + sc.s));
+        taps[k] = t;
+    }
+}
+
+// Accumulator lengths are bounded, so the working sums of a row stay in the first-level cache.
+constexpr std::size_t ChunkValues = 4096;
+
+// What one pass needs, made before the image is touched so that a failure leaves it alone.
+struct Pass {
+    Scale sc{};
+    Divider div{};
+    bool fast = false;
+    Array<Taps> taps;
+    Array<std::uint32_t> sums;
+};
+
+bool preparePass(std::uint32_t n, std::uint32_t m, Pass *pass) {
+    pass->sc = scaleFor(n, m);
+    pass->fast = dividerFor(pass->sc, &pass->div);
+    if (!pass->fast) return true;
+    pass->taps = allocArray<Taps>(m, false);
+    pass->sums = allocArray<std::uint32_t>(ChunkValues, false);
+    if (!pass->taps || !pass->sums) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    if (pass->sc.p > pass->sc.q)
+        enlargeTaps(pass->sc, n, m, pass->taps.get());
+    else
+        reduceTaps(pass->sc, m, pass->taps.get());
+    return true;
+}
+
+// out[j] = (sums[j] + more[j] * w + h) / d.
+void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, const std::uint8_t *__restrict more,
+               std::uint32_t w, std::size_t len, const Pass &pass) {
+    const std::uint64_t mul = pass.div.mul;
+    const unsigned shift = pass.div.shift;
+    const std::uint32_t h = pass.sc.h;
+    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(sums[j] + more[j] * w + h) * mul) >> shift);
+}
+
+// out[j] = (sums[j] + h) / d.
+void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, std::size_t len, const Pass &pass) {
+    const std::uint64_t mul = pass.div.mul;
+    const unsigned shift = pass.div.shift;
+    const std::uint32_t h = pass.sc.h;
+    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(sums[j] + h) * mul) >> shift);
+}
+
+// out[j] = (a[j] * wa + b[j] * wb + h) / d.
+void blendRows(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint32_t wa,
+               const std::uint8_t *__restrict b, std::uint32_t wb, std::size_t len, const Pass &pass) {
+    const std::uint64_t mul = pass.div.mul;
+    const unsigned shift = pass.div.shift;
+    const std::uint32_t h = pass.sc.h;
+    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
+}
+
+void startSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
+    for (std::size_t j = 0; j < len; ++j) sums[j] = row[j] * w;
+}
+
+void addToSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
+    for (std::size_t j = 0; j < len; ++j) sums[j] += row[j] * w;
+}
+
+// One output row of the vertical pass from its taps over whole input rows, len bytes each.
+void weighRows(const DibHandle *source, const Taps &t, std::uint8_t *out, std::size_t len, const Pass &pass) {
+    std::size_t stride = dibStride(source);
+    const std::uint8_t *first = source->bits + stride * t.first, *last = first + stride * (t.count - 1);
+    if (t.count == 1) {
+        std::memcpy(out, first, len); // a single input weighs d: (d * v + h) / d is v
+        return;
+    }
+    if (t.count == 2) {
+        blendRows(out, first, t.head, last, t.tail, len, pass);
+        return;
+    }
+    std::uint32_t *sums = pass.sums.get();
+    for (std::size_t x = 0; x < len; x += ChunkValues) {
+        std::size_t part = std::min(ChunkValues, len - x);
+        startSums(sums, first + x, t.head, part);
+        for (const std::uint8_t *row = first + stride; row != last; row += stride) addToSums(sums, row + x, pass.sc.s, part);
+        finishRow(out + x, sums, last + x, t.tail, part, pass);
+    }
+}
+
+// Sums of one output pixel's taps along a row of triples, channel by channel.
+void weighPixel(const std::uint8_t *in, const Taps &t, std::uint32_t s, std::uint32_t *sums) {
+    const std::uint8_t *p = in + 3 * std::size_t(t.first);
+    std::uint32_t b = p[0] * t.head, g = p[1] * t.head, r = p[2] * t.head;
+    if (t.count > 1) {
+        for (std::uint32_t j = 2; j < t.count; ++j) {
+            p += 3;
+            b += p[0] * s, g += p[1] * s, r += p[2] * s;
+        }
+        p += 3;
+        b += p[0] * t.tail, g += p[1] * t.tail, r += p[2] * t.tail;
+    }
+    sums[0] = b, sums[1] = g, sums[2] = r;
+}
+
+// One row of the horizontal pass: m output pixels, a chunk of them at a time.
+void weighLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const Pass &pass) {
+    constexpr std::uint32_t chunkPixels = ChunkValues / 3;
+    std::uint32_t *sums = pass.sums.get();
+    for (std::uint32_t k = 0; k < m; k += chunkPixels) {
+        std::uint32_t part = std::min(chunkPixels, m - k);
+        for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, pass.taps[k + j], pass.sc.s, sums + 3 * j);
+        finishSums(out + 3 * std::size_t(k), sums, 3 * std::size_t(part), pass);
+    }
+}
+
+void horizontalPass(const DibHandle *source, DibHandle *target, const Pass &pass) {
     const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
-    Scale sc = scaleFor(std::uint32_t(s.biHeight), std::uint32_t(t.biHeight));
+    for (std::int32_t y = 0; y < s.biHeight; ++y) {
+        if (pass.fast)
+            weighLine(dibRow(source, y), dibRow(target, y), std::uint32_t(t.biWidth), pass);
+        else
+            resampleLine(dibRow(source, y), 3, std::uint32_t(s.biWidth), dibRow(target, y), 3, std::uint32_t(t.biWidth), pass.sc);
+    }
+}
+
+void verticalPass(const DibHandle *source, DibHandle *target, const Pass &pass) {
+    const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
+    std::size_t rowBytes = 3 * std::size_t(t.biWidth);
+    if (pass.fast) {
+        for (std::int32_t y = 0; y < t.biHeight; ++y) weighRows(source, pass.taps[std::size_t(y)], dibRow(target, y), rowBytes, pass);
+        return;
+    }
     std::size_t inStride = dibStride(source), outStride = dibStride(target);
-    for (std::int32_t x = 0; x < t.biWidth; ++x)
-        resampleLine(source->bits + 3 * std::size_t(x), inStride, std::uint32_t(s.biHeight), target->bits + 3 * std::size_t(x),
-                     outStride, std::uint32_t(t.biHeight), sc);
+    for (std::size_t x = 0; x < rowBytes; x += 3)
+        resampleLine(source->bits + x, inStride, std::uint32_t(s.biHeight), target->bits + x, outStride,
+                     std::uint32_t(t.biHeight), pass.sc);
 }
 
 // The side that follows the other at the source's aspect ratio, rounded half up, at least 1.
@@ -126,11 +317,14 @@ bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
     targetSize(before, &width, &height);
     bool changeWidth = width != before.biWidth, changeHeight = height != before.biHeight;
     DibPtr intermediate, result;
+    Pass across, down;
     if (changeWidth && !(intermediate = blank24Like(before, width, before.biHeight))) return false;
     if (changeHeight && !(result = blank24Like(before, width, height))) return false;
+    if (changeWidth && !preparePass(std::uint32_t(before.biWidth), std::uint32_t(width), &across)) return false;
+    if (changeHeight && !preparePass(std::uint32_t(before.biHeight), std::uint32_t(height), &down)) return false;
     if (!convertTo24Bit(dib)) return false;
-    if (changeWidth) horizontalPass(dib, intermediate.get());
-    if (changeHeight) verticalPass(changeWidth ? intermediate.get() : dib, result.get());
+    if (changeWidth) horizontalPass(dib, intermediate.get(), across);
+    if (changeHeight) verticalPass(changeWidth ? intermediate.get() : dib, result.get(), down);
     if (changeHeight)
         adoptDib(dib, std::move(result));
     else if (changeWidth)

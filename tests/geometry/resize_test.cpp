@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
 #include "alloc_walk.h"
 #include "geometry_support.h"
 
@@ -120,3 +123,141 @@ TEST(ResizeDIB, UnknownHandleIsNoImage) {
 }
 
 } // namespace
+
+// The resampling rules written out plainly, one channel of one line at a time, with 64-bit
+// sums and a true division per output: the fast passes must give the same bytes.
+namespace reference {
+
+std::uint32_t gcd(std::uint32_t a, std::uint32_t b) {
+    while (b != 0) {
+        std::uint32_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// in[i * inStep] for i < n into out[k * outStep] for k < m.
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
+                  std::uint32_t m) {
+    std::uint32_t g = gcd(m, n), p = m / g, q = n / g;
+    std::uint64_t d = std::max(p, q), s = std::min(p, q), h = d >> 1;
+    if (p > q) {
+        for (std::uint64_t k = 0; k < m; ++k) {
+            std::uint64_t i = k * s / d, f = k * s % d;
+            std::uint64_t a = in[i * inStep];
+            out[k * outStep] = std::uint8_t(i + 1 < n ? ((d - f) * a + f * in[(i + 1) * inStep] + h) / d : a);
+        }
+        return;
+    }
+    std::uint64_t counter = d;
+    std::size_t at = 0, carried = 0;
+    for (std::uint32_t k = 0; k < m; ++k) {
+        std::uint64_t acc = 0;
+        counter -= d;
+        if (k > 0) {
+            acc = in[carried * inStep] * counter;
+            ++at;
+        }
+        for (counter += s; counter < d; counter += s, ++at) acc += in[at * inStep] * s;
+        out[k * outStep] = std::uint8_t((acc + in[at * inStep] * (d - counter + s) + h) / d);
+        carried = at;
+    }
+}
+
+struct Pixels {
+    std::int32_t w, h;
+    std::vector<std::uint8_t> rows; // bottom-up, rows padded to 4 bytes
+    std::size_t stride() const { return (std::size_t(w) * 3 + 3) / 4 * 4; }
+};
+
+Pixels resize(const Pixels &src, std::int32_t w, std::int32_t h) {
+    Pixels wide{w, src.h, {}};
+    if (w == src.w) {
+        wide = src;
+    } else {
+        wide.rows.assign(wide.stride() * std::size_t(src.h), 0);
+        for (std::int32_t y = 0; y < src.h; ++y)
+            for (std::size_t c = 0; c < 3; ++c)
+                resampleLine(src.rows.data() + src.stride() * y + c, 3, std::uint32_t(src.w),
+                             wide.rows.data() + wide.stride() * y + c, 3, std::uint32_t(w));
+    }
+    if (h == src.h) return wide;
+    Pixels out{w, h, std::vector<std::uint8_t>(wide.stride() * std::size_t(h), 0)};
+    for (std::size_t x = 0; x < std::size_t(w) * 3; ++x)
+        resampleLine(wide.rows.data() + x, wide.stride(), std::uint32_t(src.h), out.rows.data() + x, out.stride(),
+                     std::uint32_t(h));
+    return out;
+}
+
+} // namespace reference
+
+struct ResampleCase {
+    std::int32_t w, h, newW, newH;
+};
+
+std::ostream &operator<<(std::ostream &os, const ResampleCase &c) {
+    return os << c.w << "x" << c.h << "->" << c.newW << "x" << c.newH;
+}
+
+class ResizeMatchesTheRules : public ::testing::TestWithParam<ResampleCase> {};
+
+// Noise with runs of the extremes, so that the largest sums and every rounding case occur;
+// the row padding holds garbage that must never reach a pixel.
+reference::Pixels noise(std::int32_t w, std::int32_t h, std::uint32_t seed) {
+    reference::Pixels p{w, h, std::vector<std::uint8_t>(reference::Pixels{w, h, {}}.stride() * std::size_t(h), 0xA5)};
+    std::uint32_t state = seed;
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < std::size_t(w) * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            std::uint32_t r = state >> 16;
+            std::uint8_t v = (r & 0x300) == 0 ? 255 : (r & 0x300) == 0x100 ? 0 : std::uint8_t(r);
+            p.rows[p.stride() * std::size_t(y) + x] = v;
+        }
+    return p;
+}
+
+TEST_P(ResizeMatchesTheRules, ByteForByte) {
+    const ResampleCase c = GetParam();
+    TestHost t;
+    for (std::uint32_t seed : {1u, 2u}) {
+        reference::Pixels src = noise(c.w, c.h, seed);
+        std::int32_t image = t.createImage({c.w, c.h, 24}, {}, src.rows);
+        ASSERT_EQ(t.call("ts_ResizeDIB", {integer(image), integer(c.newW), integer(c.newH)}), 0);
+        TestHost::Block b = t.block(image);
+        ASSERT_EQ(b.width(), c.newW);
+        ASSERT_EQ(b.height(), c.newH);
+        reference::Pixels want = reference::resize(src, c.newW, c.newH);
+        if (c.newW == c.w && c.newH == c.h) // nothing resampled: the padding stays as it was
+            for (std::size_t y = 0; y < std::size_t(c.h); ++y)
+                std::fill_n(want.rows.data() + want.stride() * y + std::size_t(c.w) * 3, want.stride() - std::size_t(c.w) * 3, 0xA5);
+        ASSERT_EQ(b.imageBytes, want.rows.size());
+        EXPECT_TRUE(std::equal(want.rows.begin(), want.rows.end(), b.pixels())) << "seed " << seed;
+        t.deleteImage(image);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ResizeMatchesTheRules,
+    ::testing::Values(
+        // the worked examples, as one-row images and as one-column images
+        ResampleCase{2, 1, 4, 1}, ResampleCase{4, 1, 2, 1}, ResampleCase{3, 1, 2, 1}, ResampleCase{1, 2, 1, 4},
+        ResampleCase{1, 4, 1, 2}, ResampleCase{1, 3, 1, 2},
+        // integral factors, both ways, per axis and together
+        ResampleCase{4, 6, 8, 6}, ResampleCase{4, 6, 4, 18}, ResampleCase{12, 12, 4, 3}, ResampleCase{3, 5, 12, 20},
+        ResampleCase{16, 4, 4, 16}, ResampleCase{40, 30, 10, 5},
+        // factors that are not integral, growing and shrinking, mixed per axis
+        ResampleCase{5, 3, 13, 7}, ResampleCase{13, 11, 5, 4}, ResampleCase{7, 20, 19, 6}, ResampleCase{20, 7, 6, 19},
+        ResampleCase{10, 10, 10, 7}, ResampleCase{10, 10, 7, 10}, ResampleCase{6, 9, 4, 6}, ResampleCase{9, 6, 6, 4},
+        // one-pixel sides and the unchanged size
+        ResampleCase{1, 1, 5, 7}, ResampleCase{9, 1, 1, 1}, ResampleCase{1, 9, 1, 3}, ResampleCase{5, 5, 1, 1},
+        ResampleCase{1, 1, 1, 1}, ResampleCase{1, 5, 9, 1}, ResampleCase{5, 1, 1, 9}, ResampleCase{7, 5, 7, 5},
+        // odd widths, so that every row has padding
+        ResampleCase{3, 3, 5, 5}, ResampleCase{5, 2, 7, 3}, ResampleCase{7, 7, 3, 3}, ResampleCase{11, 3, 1, 2},
+        // ratios with no common divisor: large denominators
+        ResampleCase{997, 3, 1000, 3}, ResampleCase{1000, 3, 997, 3}, ResampleCase{3, 997, 5, 1000},
+        ResampleCase{5, 1000, 3, 997}, ResampleCase{997, 7, 1000, 5}, ResampleCase{1000, 5, 997, 7},
+        ResampleCase{2, 2, 1001, 999},
+        // the ratios of the benchmark (4000 x 3000 to 1234 x 987, 1000 x 750, 8000 x 6000)
+        ResampleCase{4000, 2, 1234, 1}, ResampleCase{3, 3000, 2, 987}, ResampleCase{4000, 3, 1000, 1},
+        ResampleCase{4, 3000, 3, 750}, ResampleCase{400, 30, 800, 60}));
