@@ -9,6 +9,17 @@
 // the plain per-line walk instead; both give the same bytes.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The plain loops over a row of bytes run twice as wide where the processor has AVX2; the
+// choice is made once, when the library is loaded.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define ROW_LOOP
+#endif
 
 #include "convert/to24bit.h"
 #include "geometry/geometry.h"
@@ -163,30 +174,61 @@ constexpr std::size_t ChunkValues = 4096;
 struct Pass {
     Scale sc{};
     Divider div{};
-    bool fast = false;
+    bool fast = false; // 32-bit sums and the multiply-and-shift division hold
     Array<Taps> taps;
     Array<std::uint32_t> sums;
+    // Horizontal pass with weights below 2^15: every output takes the same number of input
+    // pairs, each pair's two weights packed in 32 bits (zero past its last input), so the
+    // loop has no data-dependent branch.
+    std::uint32_t pairs = 0;
+    Array<std::uint32_t> pairWeights;
+    Buffer line; // horizontal pass: the last row, with room for reads past its end
 };
 
-bool preparePass(std::uint32_t n, std::uint32_t m, Pass *pass) {
+// The weights of the taps as packed pairs, `pairs` per output.
+void packPairs(const Taps *taps, std::uint32_t m, std::uint32_t pairs, std::uint32_t s, std::uint32_t *out) {
+    for (std::uint32_t k = 0; k < m; ++k, out += pairs) {
+        const Taps &t = taps[k];
+        std::memset(out, 0, sizeof *out * pairs);
+        for (std::uint32_t j = 0; j < t.count; ++j) {
+            std::uint32_t w = j == 0 ? t.head : j + 1 == t.count ? t.tail : s;
+            out[j / 2] |= w << (j % 2 * 16);
+        }
+    }
+}
+
+bool prepareLine(std::uint32_t n, std::uint32_t m, Pass *pass) {
+    std::uint32_t most = 0;
+    for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, pass->taps[k].count);
+    if (pass->sc.d < (1u << 15)) pass->pairs = (most + 1) / 2;
+    pass->line = allocZeroedBuffer(3 * (std::size_t(n) + 2 * pass->pairs) + 8);
+    if (pass->pairs) pass->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * pass->pairs, false);
+    if (!pass->line || (pass->pairs && !pass->pairWeights)) return false;
+    if (pass->pairs) packPairs(pass->taps.get(), m, pass->pairs, pass->sc.s, pass->pairWeights.get());
+    return true;
+}
+
+bool preparePass(std::uint32_t n, std::uint32_t m, bool across, Pass *pass) {
     pass->sc = scaleFor(n, m);
     pass->fast = dividerFor(pass->sc, &pass->div);
     if (!pass->fast) return true;
     pass->taps = allocArray<Taps>(m, false);
-    pass->sums = allocArray<std::uint32_t>(ChunkValues, false);
-    if (!pass->taps || !pass->sums) {
+    pass->sums = allocArray<std::uint32_t>(ChunkValues + 1, false);
+    if (pass->taps) {
+        if (pass->sc.p > pass->sc.q)
+            enlargeTaps(pass->sc, n, m, pass->taps.get());
+        else
+            reduceTaps(pass->sc, m, pass->taps.get());
+    }
+    if (!pass->taps || !pass->sums || (across && !prepareLine(n, m, pass))) {
         setError(ErrOutOfMemory);
         return false;
     }
-    if (pass->sc.p > pass->sc.q)
-        enlargeTaps(pass->sc, n, m, pass->taps.get());
-    else
-        reduceTaps(pass->sc, m, pass->taps.get());
     return true;
 }
 
 // out[j] = (sums[j] + more[j] * w + h) / d.
-void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, const std::uint8_t *__restrict more,
+ROW_LOOP void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, const std::uint8_t *__restrict more,
                std::uint32_t w, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
@@ -195,7 +237,7 @@ void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__restrict sum
 }
 
 // out[j] = (sums[j] + h) / d.
-void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, std::size_t len, const Pass &pass) {
+ROW_LOOP void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
     const std::uint32_t h = pass.sc.h;
@@ -203,7 +245,7 @@ void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__restrict su
 }
 
 // out[j] = (a[j] * wa + b[j] * wb + h) / d.
-void blendRows(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint32_t wa,
+ROW_LOOP void blendRows(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint32_t wa,
                const std::uint8_t *__restrict b, std::uint32_t wb, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
@@ -211,11 +253,11 @@ void blendRows(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, s
     for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
 }
 
-void startSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
+ROW_LOOP void startSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] = row[j] * w;
 }
 
-void addToSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
+ROW_LOOP void addToSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] += row[j] * w;
 }
 
@@ -255,22 +297,59 @@ void weighPixel(const std::uint8_t *in, const Taps &t, std::uint32_t s, std::uin
     sums[0] = b, sums[1] = g, sums[2] = r;
 }
 
+#if defined(__SSE2__)
+// Two neighbouring triples as 16-bit lanes b0 b1 g0 g1 r0 r1 . . (reads 8 bytes from p).
+inline __m128i pairAt(const std::uint8_t *p) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, 8);
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(bytes)), _mm_setzero_si128());
+    return _mm_unpacklo_epi16(a, _mm_srli_si128(a, 6));
+}
+
+// As weighPixel, a pair of inputs per multiply-add; writes four sums, the fourth being
+// scratch that the next pixel overwrites. Reads up to 6 * pairs + 2 bytes past the first input.
+inline void weighPixelPairs(const std::uint8_t *p, const std::uint32_t *weights, std::uint32_t pairs, std::uint32_t *sums) {
+    __m128i acc = _mm_setzero_si128();
+    for (std::uint32_t j = 0; j < pairs; ++j, p += 6)
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairAt(p), _mm_set1_epi32(std::int32_t(weights[j]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(sums), acc);
+}
+#endif
+
 // One row of the horizontal pass: m output pixels, a chunk of them at a time.
 void weighLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const Pass &pass) {
     constexpr std::uint32_t chunkPixels = ChunkValues / 3;
     std::uint32_t *sums = pass.sums.get();
     for (std::uint32_t k = 0; k < m; k += chunkPixels) {
         std::uint32_t part = std::min(chunkPixels, m - k);
-        for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, pass.taps[k + j], pass.sc.s, sums + 3 * j);
+        const Taps *taps = pass.taps.get() + k;
+#if defined(__SSE2__)
+        if (pass.pairs) {
+            const std::uint32_t *weights = pass.pairWeights.get() + std::size_t(k) * pass.pairs;
+            for (std::uint32_t j = 0; j < part; ++j, weights += pass.pairs) {
+                _mm_prefetch(reinterpret_cast<const char *>(in + 3 * std::size_t(taps[j].first) + 768), _MM_HINT_T0);
+                weighPixelPairs(in + 3 * std::size_t(taps[j].first), weights, pass.pairs, sums + 3 * j);
+            }
+        } else
+#endif
+            for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, taps[j], pass.sc.s, sums + 3 * j);
         finishSums(out + 3 * std::size_t(k), sums, 3 * std::size_t(part), pass);
     }
 }
 
 void horizontalPass(const DibHandle *source, DibHandle *target, const Pass &pass) {
     const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
+    // The pair loads read a little past a row's last pixel: rows near the end of the block
+    // are read from a copy with room after it.
+    std::size_t reach = 3 * (std::size_t(s.biWidth) + 2 * pass.pairs) + 8, end = dibStride(source) * std::size_t(s.biHeight);
     for (std::int32_t y = 0; y < s.biHeight; ++y) {
+        const std::uint8_t *in = dibRow(source, y);
+        if (pass.fast && std::size_t(in - source->bits) + reach > end) {
+            std::memcpy(pass.line.get(), in, 3 * std::size_t(s.biWidth));
+            in = pass.line.get();
+        }
         if (pass.fast)
-            weighLine(dibRow(source, y), dibRow(target, y), std::uint32_t(t.biWidth), pass);
+            weighLine(in, dibRow(target, y), std::uint32_t(t.biWidth), pass);
         else
             resampleLine(dibRow(source, y), 3, std::uint32_t(s.biWidth), dibRow(target, y), 3, std::uint32_t(t.biWidth), pass.sc);
     }
@@ -320,8 +399,8 @@ bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
     Pass across, down;
     if (changeWidth && !(intermediate = blank24Like(before, width, before.biHeight))) return false;
     if (changeHeight && !(result = blank24Like(before, width, height))) return false;
-    if (changeWidth && !preparePass(std::uint32_t(before.biWidth), std::uint32_t(width), &across)) return false;
-    if (changeHeight && !preparePass(std::uint32_t(before.biHeight), std::uint32_t(height), &down)) return false;
+    if (changeWidth && !preparePass(std::uint32_t(before.biWidth), std::uint32_t(width), true, &across)) return false;
+    if (changeHeight && !preparePass(std::uint32_t(before.biHeight), std::uint32_t(height), false, &down)) return false;
     if (!convertTo24Bit(dib)) return false;
     if (changeWidth) horizontalPass(dib, intermediate.get(), across);
     if (changeHeight) verticalPass(changeWidth ? intermediate.get() : dib, result.get(), down);

@@ -122,8 +122,6 @@ TEST(ResizeDIB, UnknownHandleIsNoImage) {
     EXPECT_EQ(t.lastError(), 0x50004);
 }
 
-} // namespace
-
 // The resampling rules written out plainly, one channel of one line at a time, with 64-bit
 // sums and a true division per output: the fast passes must give the same bytes.
 namespace reference {
@@ -260,4 +258,37 @@ INSTANTIATE_TEST_SUITE_P(
         ResampleCase{2, 2, 1001, 999},
         // the ratios of the benchmark (4000 x 3000 to 1234 x 987, 1000 x 750, 8000 x 6000)
         ResampleCase{4000, 2, 1234, 1}, ResampleCase{3, 3000, 2, 987}, ResampleCase{4000, 3, 1000, 1},
-        ResampleCase{4, 3000, 3, 750}, ResampleCase{400, 30, 800, 60}));
+        ResampleCase{4, 3000, 3, 750}, ResampleCase{400, 30, 800, 60},
+        // unpadded rows, so that reads near the end of a row meet the end of the image
+        ResampleCase{4, 3, 1, 3}, ResampleCase{8, 2, 3, 2}, ResampleCase{12, 1, 5, 1}, ResampleCase{1, 3, 4, 3},
+        // denominators past 2^15 and past what 32-bit sums can hold
+        ResampleCase{2, 1, 40001, 1}, ResampleCase{40001, 1, 3, 1}, ResampleCase{1, 2, 1, 40001},
+        ResampleCase{1, 40001, 1, 3}, ResampleCase{2, 1, 11943587, 1}, ResampleCase{11943587, 1, 3, 1}));
+
+// Many lengths at random (fixed seed), one line across and one line down each, so that a wide
+// spread of denominators and tap layouts meets the reference.
+TEST(ResizeDIB, RandomLengthsMatchTheRules) {
+    TestHost t;
+    std::uint32_t state = 99;
+    auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return std::int32_t((state >> 8) % below) + 1;
+    };
+    for (int i = 0; i < 60; ++i) {
+        std::int32_t n = next(2500), m = next(2500), other = next(3);
+        for (bool across : {true, false}) {
+            std::int32_t w = across ? n : other, h = across ? other : n;
+            std::int32_t newW = across ? m : other, newH = across ? other : m;
+            reference::Pixels src = noise(w, h, std::uint32_t(i));
+            std::int32_t image = t.createImage({w, h, 24}, {}, src.rows);
+            ASSERT_EQ(t.call("ts_ResizeDIB", {integer(image), integer(newW), integer(newH)}), 0);
+            reference::Pixels want = reference::resize(src, newW, newH);
+            TestHost::Block b = t.block(image);
+            ASSERT_EQ(b.imageBytes, want.rows.size());
+            EXPECT_TRUE(std::equal(want.rows.begin(), want.rows.end(), b.pixels())) << w << "x" << h << "->" << newW << "x" << newH;
+            t.deleteImage(image);
+        }
+    }
+}
+
+} // namespace
