@@ -228,16 +228,18 @@ bool preparePass(std::uint32_t n, std::uint32_t m, bool across, Pass *pass) {
 }
 
 // out[j] = (sums[j] + more[j] * w + h) / d.
-ROW_LOOP void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, const std::uint8_t *__restrict more,
-               std::uint32_t w, std::size_t len, const Pass &pass) {
+ROW_LOOP void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums,
+                       const std::uint8_t *__restrict more, std::uint32_t w, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
     const std::uint32_t h = pass.sc.h;
-    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(sums[j] + more[j] * w + h) * mul) >> shift);
+    for (std::size_t j = 0; j < len; ++j)
+        out[j] = std::uint8_t((std::uint64_t(sums[j] + more[j] * w + h) * mul) >> shift);
 }
 
 // out[j] = (sums[j] + h) / d.
-ROW_LOOP void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, std::size_t len, const Pass &pass) {
+ROW_LOOP void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums, std::size_t len,
+                        const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
     const std::uint32_t h = pass.sc.h;
@@ -246,18 +248,21 @@ ROW_LOOP void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__re
 
 // out[j] = (a[j] * wa + b[j] * wb + h) / d.
 ROW_LOOP void blendRows(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint32_t wa,
-               const std::uint8_t *__restrict b, std::uint32_t wb, std::size_t len, const Pass &pass) {
+                       const std::uint8_t *__restrict b, std::uint32_t wb, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
     const std::uint32_t h = pass.sc.h;
-    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
+    for (std::size_t j = 0; j < len; ++j)
+        out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
 }
 
-ROW_LOOP void startSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
+ROW_LOOP void startSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w,
+                       std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] = row[j] * w;
 }
 
-ROW_LOOP void addToSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w, std::size_t len) {
+ROW_LOOP void addToSums(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w,
+                       std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] += row[j] * w;
 }
 
@@ -277,7 +282,8 @@ void weighRows(const DibHandle *source, const Taps &t, std::uint8_t *out, std::s
     for (std::size_t x = 0; x < len; x += ChunkValues) {
         std::size_t part = std::min(ChunkValues, len - x);
         startSums(sums, first + x, t.head, part);
-        for (const std::uint8_t *row = first + stride; row != last; row += stride) addToSums(sums, row + x, pass.sc.s, part);
+        for (const std::uint8_t *row = first + stride; row != last; row += stride)
+            addToSums(sums, row + x, pass.sc.s, part);
         finishRow(out + x, sums, last + x, t.tail, part, pass);
     }
 }
@@ -308,7 +314,8 @@ inline __m128i pairAt(const std::uint8_t *p) {
 
 // As weighPixel, a pair of inputs per multiply-add; writes four sums, the fourth being
 // scratch that the next pixel overwrites. Reads up to 6 * pairs + 2 bytes past the first input.
-inline void weighPixelPairs(const std::uint8_t *p, const std::uint32_t *weights, std::uint32_t pairs, std::uint32_t *sums) {
+inline void weighPixelPairs(const std::uint8_t *p, const std::uint32_t *weights, std::uint32_t pairs,
+                            std::uint32_t *sums) {
     __m128i acc = _mm_setzero_si128();
     for (std::uint32_t j = 0; j < pairs; ++j, p += 6)
         acc = _mm_add_epi32(acc, _mm_madd_epi16(pairAt(p), _mm_set1_epi32(std::int32_t(weights[j]))));
@@ -341,7 +348,8 @@ void horizontalPass(const DibHandle *source, DibHandle *target, const Pass &pass
     const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
     // The pair loads read a little past a row's last pixel: rows near the end of the block
     // are read from a copy with room after it.
-    std::size_t reach = 3 * (std::size_t(s.biWidth) + 2 * pass.pairs) + 8, end = dibStride(source) * std::size_t(s.biHeight);
+    std::size_t reach = 3 * (std::size_t(s.biWidth) + 2 * pass.pairs) + 8;
+    std::size_t end = dibStride(source) * std::size_t(s.biHeight);
     for (std::int32_t y = 0; y < s.biHeight; ++y) {
         const std::uint8_t *in = dibRow(source, y);
         if (pass.fast && std::size_t(in - source->bits) + reach > end) {
@@ -351,7 +359,7 @@ void horizontalPass(const DibHandle *source, DibHandle *target, const Pass &pass
         if (pass.fast)
             weighLine(in, dibRow(target, y), std::uint32_t(t.biWidth), pass);
         else
-            resampleLine(dibRow(source, y), 3, std::uint32_t(s.biWidth), dibRow(target, y), 3, std::uint32_t(t.biWidth), pass.sc);
+            resampleLine(in, 3, std::uint32_t(s.biWidth), dibRow(target, y), 3, std::uint32_t(t.biWidth), pass.sc);
     }
 }
 
@@ -359,7 +367,8 @@ void verticalPass(const DibHandle *source, DibHandle *target, const Pass &pass) 
     const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
     std::size_t rowBytes = 3 * std::size_t(t.biWidth);
     if (pass.fast) {
-        for (std::int32_t y = 0; y < t.biHeight; ++y) weighRows(source, pass.taps[std::size_t(y)], dibRow(target, y), rowBytes, pass);
+        for (std::int32_t y = 0; y < t.biHeight; ++y)
+            weighRows(source, pass.taps[std::size_t(y)], dibRow(target, y), rowBytes, pass);
         return;
     }
     std::size_t inStride = dibStride(source), outStride = dibStride(target);
