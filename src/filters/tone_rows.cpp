@@ -16,10 +16,8 @@ void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &tabl
 }
 
 bool avx2Supported() { return __builtin_cpu_supports("avx2"); }
-bool vbmiSupported() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
+bool avx512Supported() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }
+bool vbmiSupported() { return avx512Supported() && __builtin_cpu_supports("avx512vbmi"); }
 
 ToneRowKernel toneRowKernel() {
     static const ToneRowKernel chosen = [] {

@@ -23,12 +23,15 @@ struct ToneRowKernelInfo {
 void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 bool avx2Supported();
 bool vbmiSupported();
+bool avx512Supported();
 
 // Every kernel, fastest first; the portable one is last and always supported.
 constexpr ToneRowKernelInfo ToneRowKernels[] = {
     {"avx512vbmi", toneRowsVbmi, vbmiSupported},
+    {"avx512bw", toneRowsAvx512, avx512Supported},
     {"avx2", toneRowsAvx2, avx2Supported},
     {"portable", toneRowsPortable, [] { return true; }},
 };

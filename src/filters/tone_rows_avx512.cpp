@@ -1,0 +1,131 @@
+// AVX-512 kernels. Three 64-byte vectors hold 64 pixels; since 64 leaves remainder 1 modulo 3,
+// each byte position sees the three channels once across the three vectors, so plain blends
+// gather one vector per channel (and scatter them back) without any shuffle. The end of a run
+// is one more block with masked loads and stores, which never touch a byte outside the run.
+//
+// The two kernels differ in the lookup of 64 bytes in a 256-entry table:
+// - VBMI: vpermi2b looks up 128 entries at once; two of them and a blend on the top bit.
+// - BW: pshufb looks up 16 entries, so the table is split into 16 slices, each half (values
+//   below 128, from 128 on) a chain of 8: index i of a chain is the value minus 16 i with
+//   signed saturation, which keeps the low nibble while the value is in or above slice i and
+//   turns negative (pshufb then gives 0) below it. Slice i is stored xor-ed with slice i - 1,
+//   so the lookups of slices 0 ... k xor together to slice k.
+#include <immintrin.h>
+
+#include "filters/tone_rows.h"
+
+#define TESSEL_AVX512BW __attribute__((target("avx512f,avx512bw")))
+#define TESSEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+namespace tessel {
+namespace {
+
+constexpr std::size_t BlockBytes = 192;
+constexpr __mmask64 Phase1 = 0x2492492492492492u; // byte positions j with j % 3 == 1
+constexpr __mmask64 Phase2 = 0x4924924924924924u; // j % 3 == 2
+
+struct BlockMasks {
+    __mmask64 present[3]; // which bytes of each vector belong to the run
+};
+constexpr BlockMasks WholeBlock = {{~__mmask64(0), ~__mmask64(0), ~__mmask64(0)}};
+
+__mmask64 firstBytes(std::size_t n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
+
+// The last, partial block of a run of `bytes` (below BlockBytes) bytes.
+BlockMasks tailMasks(std::size_t bytes) {
+    return {{firstBytes(bytes), firstBytes(bytes > 64 ? bytes - 64 : 0), firstBytes(bytes > 128 ? bytes - 128 : 0)}};
+}
+
+// Byte j of vector k of a block holds channel (k + j) % 3 (0 blue, 1 green, 2 red).
+struct Block {
+    __m512i v[3];
+};
+struct Channels {
+    __m512i blue, green, red; // bytes of the same channel, in the blocks' byte positions
+};
+
+// The vector whose byte j is taken from a (j % 3 == 0), b (== 1) or c (== 2).
+TESSEL_AVX512BW __m512i pick(__m512i a, __m512i b, __m512i c) {
+    return _mm512_mask_blend_epi8(Phase2, _mm512_mask_blend_epi8(Phase1, a, b), c);
+}
+
+TESSEL_AVX512BW Channels load(const std::uint8_t *p, const BlockMasks &m) {
+    Block k;
+    for (int i = 0; i < 3; ++i) k.v[i] = _mm512_maskz_loadu_epi8(m.present[i], p + 64 * i);
+    return {pick(k.v[0], k.v[2], k.v[1]), pick(k.v[1], k.v[0], k.v[2]), pick(k.v[2], k.v[1], k.v[0])};
+}
+
+TESSEL_AVX512BW void store(std::uint8_t *p, const BlockMasks &m, const Channels &c) {
+    _mm512_mask_storeu_epi8(p, m.present[0], pick(c.blue, c.green, c.red));
+    _mm512_mask_storeu_epi8(p + 64, m.present[1], pick(c.green, c.red, c.blue));
+    _mm512_mask_storeu_epi8(p + 128, m.present[2], pick(c.red, c.blue, c.green));
+}
+
+struct PermuteTables {
+    __m512i channel[3][4]; // blue, green, red; each 4 x 64 entries
+};
+
+TESSEL_VBMI __m512i lookUp(__m512i x, const __m512i *t) {
+    __m512i low = _mm512_permutex2var_epi8(t[0], x, t[1]);
+    __m512i high = _mm512_permutex2var_epi8(t[2], x, t[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+}
+
+TESSEL_VBMI void block(std::uint8_t *p, const PermuteTables &t, const BlockMasks &m) {
+    Channels c = load(p, m);
+    store(p, m, {lookUp(c.blue, t.channel[0]), lookUp(c.green, t.channel[1]), lookUp(c.red, t.channel[2])});
+}
+
+struct SliceTables {
+    __m512i low[3][8], high[3][8]; // per channel; every 128-bit lane alike
+};
+
+TESSEL_AVX512BW __m512i slice(const std::uint8_t *table, int i) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i));
+    if (i % 8) s = _mm_xor_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i - 16)));
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, s); // (the unmasked form trips a false warning)
+}
+
+TESSEL_AVX512BW __m512i lookUp(__m512i x, const __m512i *low, const __m512i *high) {
+    const __m512i step = _mm512_set1_epi8(16);
+    __m512i a = x, b = _mm512_xor_si512(x, _mm512_set1_epi8(char(0x80)));
+    __m512i sum = _mm512_xor_si512(_mm512_shuffle_epi8(low[0], a), _mm512_shuffle_epi8(high[0], b));
+    for (int i = 1; i < 8; ++i) {
+        a = _mm512_subs_epi8(a, step);
+        b = _mm512_subs_epi8(b, step);
+        // 0x96: the xor of all three operands
+        sum = _mm512_ternarylogic_epi32(sum, _mm512_shuffle_epi8(low[i], a), _mm512_shuffle_epi8(high[i], b), 0x96);
+    }
+    return sum;
+}
+
+TESSEL_AVX512BW void block(std::uint8_t *p, const SliceTables &t, const BlockMasks &m) {
+    Channels c = load(p, m);
+    store(p, m,
+          {lookUp(c.blue, t.low[0], t.high[0]), lookUp(c.green, t.low[1], t.high[1]),
+           lookUp(c.red, t.low[2], t.high[2])});
+}
+
+} // namespace
+
+TESSEL_VBMI void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
+    PermuteTables t;
+    const std::uint8_t *source[3] = {table.blue, table.green, table.red};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i) t.channel[c][i] = _mm512_loadu_si512(source[c] + 64 * i);
+    std::size_t bytes = pixels * 3;
+    for (; bytes >= BlockBytes; bytes -= BlockBytes, p += BlockBytes) block(p, t, WholeBlock);
+    if (bytes) block(p, t, tailMasks(bytes));
+}
+
+TESSEL_AVX512BW void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
+    SliceTables t;
+    const std::uint8_t *source[3] = {table.blue, table.green, table.red};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 8; ++i) t.low[c][i] = slice(source[c], i), t.high[c][i] = slice(source[c], i + 8);
+    std::size_t bytes = pixels * 3;
+    for (; bytes >= BlockBytes; bytes -= BlockBytes, p += BlockBytes) block(p, t, WholeBlock);
+    if (bytes) block(p, t, tailMasks(bytes));
+}
+
+} // namespace tessel
