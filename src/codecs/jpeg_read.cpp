@@ -1,5 +1,5 @@
 // JPEG reader: libjpeg decodes with its default settings, each scanline becomes one bottom-up
-// 24-bit DIB row (grey replicated, CMYK multiplied out, RGB swapped to BGR).
+// 24-bit DIB row (grey replicated, CMYK multiplied out, colour delivered by libjpeg as BGR).
 #include <cstring>
 
 #include "codecs/file_owner.h"
@@ -57,14 +57,6 @@ void greyToBgr(const JSAMPLE *in, std::uint8_t *out, JDIMENSION width) {
     for (JDIMENSION x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
 }
 
-void rgbToBgr(const JSAMPLE *in, std::uint8_t *out, JDIMENSION width) {
-    for (JDIMENSION x = 0; x < width; ++x, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-}
-
 // K - round((255 - s) * K / 255), which is the nearest integer to K * s / 255.
 inline std::uint8_t cmykChannel(unsigned s, unsigned k) { return std::uint8_t(k - ((255 - s) * k + 127) / 255); }
 
@@ -79,24 +71,45 @@ void cmykToBgr(const JSAMPLE *in, std::uint8_t *out, JDIMENSION width) {
 using RowConverter = void (*)(const JSAMPLE *, std::uint8_t *, JDIMENSION);
 
 // The converter for libjpeg's output colour space, or null for a layout we do not read.
-RowConverter converterFor(const jpeg_decompress_struct &cinfo) {
+// Colour output needs none: libjpeg delivers it as blue, green, red (see decodeJpeg).
+bool converterFor(const jpeg_decompress_struct &cinfo, RowConverter *convert) {
     switch (cinfo.out_color_space) {
-    case JCS_GRAYSCALE: return cinfo.output_components == 1 ? greyToBgr : nullptr;
-    case JCS_CMYK: return cinfo.output_components == 4 ? cmykToBgr : nullptr;
-    default: return cinfo.output_components == 3 ? rgbToBgr : nullptr;
+    case JCS_GRAYSCALE: *convert = greyToBgr; return cinfo.output_components == 1;
+    case JCS_CMYK: *convert = cmykToBgr; return cinfo.output_components == 4;
+    case JCS_EXT_BGR: *convert = nullptr; return cinfo.output_components == 3;
+    default: return false;
     }
 }
 
+// libjpeg's colour conversion writes the same values in either channel order; asking for
+// blue, green, red lets it decode straight into the DIB rows, with no sample buffer and no
+// swap per pixel.
+void decodeColourAsBgr(jpeg_decompress_struct *cinfo) {
+    if (cinfo->out_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGR;
+}
+
+std::uint8_t *nextRow(JpegReader *r) {
+    return dibRow(r->dib.get(), std::int32_t(r->cinfo.output_height - 1 - r->cinfo.output_scanline));
+}
+
+// Scanlines into the DIB rows, through libjpeg's one-row buffer when a conversion is needed.
 void readRows(JpegReader *r, RowConverter convert) {
     jpeg_decompress_struct &cinfo = r->cinfo;
-    JSAMPARRAY line = cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              cinfo.output_width * cinfo.output_components, 1);
+    JSAMPARRAY line = nullptr;
+    if (convert)
+        line = cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                       cinfo.output_width * cinfo.output_components, 1);
     const std::uint32_t stride = dibStride(r->dib.get());
     const std::size_t pixelBytes = std::size_t(cinfo.output_width) * 3;
     while (cinfo.output_scanline < cinfo.output_height) {
-        std::uint8_t *row = dibRow(r->dib.get(), std::int32_t(cinfo.output_height - 1 - cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, line, 1);
-        convert(line[0], row, cinfo.output_width);
+        std::uint8_t *row = nextRow(r);
+        if (convert) {
+            jpeg_read_scanlines(&cinfo, line, 1);
+            convert(line[0], row, cinfo.output_width);
+        } else {
+            JSAMPROW direct[1] = {row};
+            jpeg_read_scanlines(&cinfo, direct, 1);
+        }
         std::memset(row + pixelBytes, 0, stride - pixelBytes);
     }
 }
@@ -110,9 +123,11 @@ bool decodeJpeg(JpegReader *r) {
     jpeg_stdio_src(&r->cinfo, r->file);
     jpeg_read_header(&r->cinfo, TRUE);
     if (!allocateImage(r)) return false;
+    decodeColourAsBgr(&r->cinfo);
     jpeg_start_decompress(&r->cinfo);
-    RowConverter convert = converterFor(r->cinfo);
-    if (!convert || r->cinfo.output_width != r->cinfo.image_width || r->cinfo.output_height != r->cinfo.image_height)
+    RowConverter convert = nullptr;
+    if (!converterFor(r->cinfo, &convert) || r->cinfo.output_width != r->cinfo.image_width ||
+        r->cinfo.output_height != r->cinfo.image_height)
         return false;
     readRows(r, convert);
     jpeg_finish_decompress(&r->cinfo);

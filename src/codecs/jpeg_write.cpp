@@ -18,7 +18,6 @@ struct JpegWriter {
     JpegErrorManager errors{};
     std::FILE *file = nullptr;
     const DibHandle *source = nullptr;
-    std::uint8_t *row = nullptr; // one scanline of R, G, B samples
     int quality = 100, progressive = 0;
     ~JpegWriter() { jpeg_destroy_compress(&cinfo); } // safe on a never-created object
 };
@@ -41,7 +40,9 @@ void configure(JpegWriter *w) {
     cinfo.image_width = JDIMENSION(h.biWidth);
     cinfo.image_height = JDIMENSION(h.biHeight);
     cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // libjpeg reads the DIB's blue, green, red order itself: the same colour conversion as
+    // from R, G, B samples, without a swapped copy of every row.
+    cinfo.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     cinfo.comp_info[0].h_samp_factor = 1;
     cinfo.comp_info[0].v_samp_factor = 1;
@@ -50,17 +51,12 @@ void configure(JpegWriter *w) {
     if (w->progressive) jpeg_simple_progression(&cinfo);
 }
 
+// DIB rows bottom-up, handed to libjpeg as they are.
 void writeRows(JpegWriter *w) {
     jpeg_compress_struct &cinfo = w->cinfo;
-    JSAMPROW line[1] = {w->row};
     while (cinfo.next_scanline < cinfo.image_height) {
-        const std::uint8_t *in = dibRow(w->source, std::int32_t(cinfo.image_height - 1 - cinfo.next_scanline));
-        std::uint8_t *out = w->row;
-        for (JDIMENSION x = 0; x < cinfo.image_width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
+        const std::uint8_t *row = dibRow(w->source, std::int32_t(cinfo.image_height - 1 - cinfo.next_scanline));
+        JSAMPROW line[1] = {const_cast<JSAMPROW>(row)}; // libjpeg only reads input rows
         jpeg_write_scanlines(&cinfo, line, 1);
     }
 }
@@ -92,11 +88,6 @@ bool writeJpeg(const char *fileName, const DibHandle *dib, int quality, int prog
     }
     CodecSource source;
     if (!sourceAs24Bit(dib, &source)) return false;
-    Buffer row = allocBuffer(std::size_t(dibHeader(source.dib).biWidth) * 3);
-    if (!row) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
     StdioFile file = openFile(fileName, "wb");
     if (!file) {
         setError(ErrFileOpen);
@@ -105,7 +96,6 @@ bool writeJpeg(const char *fileName, const DibHandle *dib, int quality, int prog
     JpegWriter writer;
     writer.file = file.get();
     writer.source = source.dib;
-    writer.row = row.get();
     writer.quality = quality;
     writer.progressive = progressive;
     if (!encodeJpeg(&writer)) {
