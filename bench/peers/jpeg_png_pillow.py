@@ -16,10 +16,16 @@ same settings:
 Prints CPU and wall milliseconds per operation as the median of 3 repetitions (each the mean of
 enough runs to take half a second), like --benchmark_repetitions=3's medians, and the file sizes.
 Compare the CPU figures with the benchmarks' CPU column.
+
+The two sides choose different adaptive row filters (libpng's and Pillow's own heuristics), so
+zlib gets different bytes to compress. The last lines time zlib alone (level 6, Z_FILTERED,
+libpng's memory level 8) on the filtered rows of photo.png, which libpng wrote, and of Pillow's
+file: the part of the 24-bit encode that the filter choice alone decides.
 """
 import math
 import os
 import statistics
+import struct
 import sys
 import tempfile
 import time
@@ -60,6 +66,27 @@ def measure(fn):
     return statistics.median(cpu), statistics.median(wall)
 
 
+def filtered_rows(path):
+    """The decompressed IDAT stream of a PNG file: each row's filter byte and filtered bytes."""
+    data, pos, idat = open(path, "rb").read(), 8, []
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        if data[pos + 4:pos + 8] == b"IDAT":
+            idat.append(data[pos + 8:pos + 8 + length])
+        pos += 12 + length
+    return zlib.decompress(b"".join(idat))
+
+
+def zlib_alone(path):
+    rows = filtered_rows(path)
+
+    def compress():
+        z = zlib.compressobj(6, zlib.DEFLATED, 15, 8, zlib.Z_FILTERED)
+        z.compress(rows)
+        z.flush()
+    return measure(compress)[0]
+
+
 def main():
     jpeg, png24, png8 = source("photo.jpg"), source("photo.png"), source("photo-p8.png")
     rgb, palette = loaded(png24), loaded(png8)
@@ -79,6 +106,9 @@ def main():
     for name, fn, path in cells:
         cpu, wall = measure(fn)
         print(f"pillow {name:24s} {cpu:8.1f} ms CPU {wall:8.1f} ms wall  fileBytes={os.path.getsize(path)}")
+    rgb.save(out_png, "PNG", compress_level=6, compress_type=zlib.Z_FILTERED)
+    print(f"zlib alone on libpng's filtered rows (photo.png): {zlib_alone(png24):8.1f} ms CPU")
+    print(f"zlib alone on Pillow's filtered rows:             {zlib_alone(out_png):8.1f} ms CPU")
 
 
 if __name__ == "__main__":
