@@ -107,10 +107,11 @@ void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, s
 // and e = mul * d - 2^shift (0 <= e < d): n * mul / 2^shift = n / d + n * e / (d * 2^shift),
 // so for n = q * d + r (r <= d - 1) the floor is still q whenever n * e < 2^shift. The shift
 // is the smallest for which that holds at the largest n; mul must fit 32 bits so that the
-// product is one 32 x 32 -> 64-bit multiply.
+// product is one 32 x 32 -> 64-bit multiply. For small d the product itself fits 32 bits.
 struct Divider {
     std::uint64_t mul;
     unsigned shift;
+    bool narrow; // (255 * d + h) * mul < 2^32
 };
 
 bool dividerFor(const Scale &sc, Divider *out) {
@@ -120,7 +121,7 @@ bool dividerFor(const Scale &sc, Divider *out) {
         std::uint64_t power = 1ull << shift, mul = (power + sc.d - 1) / sc.d, e = mul * sc.d - power;
         if (mul > UINT32_MAX) return false;
         if (largest * e < power) {
-            *out = {mul, shift};
+            *out = {mul, shift, largest * mul <= UINT32_MAX};
             return true;
         }
     }
@@ -178,21 +179,21 @@ struct Pass {
     Array<Taps> taps;
     Array<std::uint32_t> sums;
     // Horizontal pass with weights below 2^15: every output takes the same number of input
-    // pairs, each pair's two weights packed in 32 bits (zero past its last input), so the
-    // loop has no data-dependent branch.
+    // pairs, each pair's two weights packed in 32 bits (zero past its last input) and repeated
+    // four times, ready for a 16-byte multiply-add, so the loop has no data-dependent branch.
     std::uint32_t pairs = 0;
     Array<std::uint32_t> pairWeights;
     Buffer line; // horizontal pass: the last row, with room for reads past its end
 };
 
-// The weights of the taps as packed pairs, `pairs` per output.
+// The weights of the taps as packed pairs, `pairs` per output, each repeated four times.
 void packPairs(const Taps *taps, std::uint32_t m, std::uint32_t pairs, std::uint32_t s, std::uint32_t *out) {
-    for (std::uint32_t k = 0; k < m; ++k, out += pairs) {
+    for (std::uint32_t k = 0; k < m; ++k, out += 4 * pairs) {
         const Taps &t = taps[k];
-        std::memset(out, 0, sizeof *out * pairs);
+        std::memset(out, 0, sizeof *out * 4 * pairs);
         for (std::uint32_t j = 0; j < t.count; ++j) {
             std::uint32_t w = j == 0 ? t.head : j + 1 == t.count ? t.tail : s;
-            out[j / 2] |= w << (j % 2 * 16);
+            for (std::uint32_t c = 0; c < 4; ++c) out[j / 2 * 4 + c] |= w << (j % 2 * 16);
         }
     }
 }
@@ -202,7 +203,7 @@ bool prepareLine(std::uint32_t n, std::uint32_t m, Pass *pass) {
     for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, pass->taps[k].count);
     if (pass->sc.d < (1u << 15)) pass->pairs = (most + 1) / 2;
     pass->line = allocZeroedBuffer(3 * (std::size_t(n) + 2 * pass->pairs) + 8);
-    if (pass->pairs) pass->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * pass->pairs, false);
+    if (pass->pairs) pass->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * pass->pairs * 4, false);
     if (!pass->line || (pass->pairs && !pass->pairWeights)) return false;
     if (pass->pairs) packPairs(pass->taps.get(), m, pass->pairs, pass->sc.s, pass->pairWeights.get());
     return true;
@@ -232,7 +233,11 @@ ROW_LOOP void finishRow(std::uint8_t *__restrict out, const std::uint32_t *__res
                        const std::uint8_t *__restrict more, std::uint32_t w, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
-    const std::uint32_t h = pass.sc.h;
+    const std::uint32_t h = pass.sc.h, narrowMul = std::uint32_t(mul);
+    if (pass.div.narrow) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((sums[j] + more[j] * w + h) * narrowMul) >> shift);
+        return;
+    }
     for (std::size_t j = 0; j < len; ++j)
         out[j] = std::uint8_t((std::uint64_t(sums[j] + more[j] * w + h) * mul) >> shift);
 }
@@ -242,7 +247,11 @@ ROW_LOOP void finishSums(std::uint8_t *__restrict out, const std::uint32_t *__re
                         const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
-    const std::uint32_t h = pass.sc.h;
+    const std::uint32_t h = pass.sc.h, narrowMul = std::uint32_t(mul);
+    if (pass.div.narrow) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((sums[j] + h) * narrowMul) >> shift);
+        return;
+    }
     for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(sums[j] + h) * mul) >> shift);
 }
 
@@ -251,7 +260,11 @@ ROW_LOOP void blendRows(std::uint8_t *__restrict out, const std::uint8_t *__rest
                        const std::uint8_t *__restrict b, std::uint32_t wb, std::size_t len, const Pass &pass) {
     const std::uint64_t mul = pass.div.mul;
     const unsigned shift = pass.div.shift;
-    const std::uint32_t h = pass.sc.h;
+    const std::uint32_t h = pass.sc.h, narrowMul = std::uint32_t(mul);
+    if (pass.div.narrow) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((a[j] * wa + b[j] * wb + h) * narrowMul) >> shift);
+        return;
+    }
     for (std::size_t j = 0; j < len; ++j)
         out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
 }
@@ -317,8 +330,10 @@ inline __m128i pairAt(const std::uint8_t *p) {
 inline void weighPixelPairs(const std::uint8_t *p, const std::uint32_t *weights, std::uint32_t pairs,
                             std::uint32_t *sums) {
     __m128i acc = _mm_setzero_si128();
-    for (std::uint32_t j = 0; j < pairs; ++j, p += 6)
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairAt(p), _mm_set1_epi32(std::int32_t(weights[j]))));
+    for (std::uint32_t j = 0; j < pairs; ++j, p += 6) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights) + j);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairAt(p), w));
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(sums), acc);
 }
 #endif
@@ -332,8 +347,8 @@ void weighLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const
         const Taps *taps = pass.taps.get() + k;
 #if defined(__SSE2__)
         if (pass.pairs) {
-            const std::uint32_t *weights = pass.pairWeights.get() + std::size_t(k) * pass.pairs;
-            for (std::uint32_t j = 0; j < part; ++j, weights += pass.pairs) {
+            const std::uint32_t *weights = pass.pairWeights.get() + std::size_t(k) * pass.pairs * 4;
+            for (std::uint32_t j = 0; j < part; ++j, weights += 4 * pass.pairs) {
                 _mm_prefetch(reinterpret_cast<const char *>(in + 3 * std::size_t(taps[j].first) + 768), _MM_HINT_T0);
                 weighPixelPairs(in + 3 * std::size_t(taps[j].first), weights, pass.pairs, sums + 3 * j);
             }
