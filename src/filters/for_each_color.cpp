@@ -30,6 +30,12 @@ void setUpFilterChannels(const DibHandle *dib, FilterChannels *channels) {
     setUpChannel(channels->blue, m.blue, 0);
 }
 
+void combineChannel(const FilterChannel &c, const std::uint8_t table[256], CombinedChannel *out) {
+    out->mask = c.maximum ? c.mask : 0;
+    out->shift = c.maximum ? c.shift : 0;
+    for (std::uint32_t x = 0; x < 256; ++x) out->value[x] = c.narrowed[table[c.maximum ? c.widened[x] : 0]];
+}
+
 std::uint32_t filterPaletteEntries(const DibHandle *dib) {
     // A count that reads as negative changes nothing.
     return std::int32_t(dibHeader(dib).biClrUsed) < 0 ? 0 : colourTableEntries(dib);

@@ -7,7 +7,9 @@
 // that changes the three values in place and returns false when the colour stays as it was
 // (a 16/32-bit pixel is then left exactly as it was). It may also provide
 // void row24(std::uint8_t *row, std::size_t pixels) to rewrite a run of 24-bit pixels at once;
-// rows without end bytes are handed over as one run.
+// rows without end bytes are handed over as one run. An operation that is one lookup table per
+// channel may provide const std::uint8_t *channelTable(int channel) (0 red, 1 green, 2 blue):
+// 16/32-bit pixels then take one combined lookup per channel (widen, table, narrow).
 #pragma once
 
 #include <cstdint>
@@ -68,9 +70,44 @@ template <typename Op> void forEach24BitColor(DibHandle *dib, Op &op) {
     }
 }
 
+// One channel's widening, table and narrowing in one lookup, for channels of at most 8 bits.
+// A channel with no bits reads as 0 and so always contributes the (empty) narrowed 0.
+struct CombinedChannel {
+    std::uint32_t mask;
+    unsigned shift;
+    std::uint32_t value[256]; // x -> narrowed[table[widened[x]]]
+};
+
+void combineChannel(const FilterChannel &c, const std::uint8_t table[256], CombinedChannel *out);
+
+template <typename Word> void forEachWordByTables(DibHandle *dib, const FilterChannels &c, const std::uint8_t *const tables[3]) {
+    CombinedChannel r, g, b;
+    combineChannel(c.red, tables[0], &r);
+    combineChannel(c.green, tables[1], &g);
+    combineChannel(c.blue, tables[2], &b);
+    const BitmapInfoHeader &h = dibHeader(dib);
+    std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
+    for (std::int32_t y = 0; y < h.biHeight; ++y) {
+        std::uint8_t *row = dib->bits + std::size_t(stride) * y;
+        for (std::int32_t x = 0; x < h.biWidth; ++x) {
+            Word pixel;
+            std::memcpy(&pixel, row + sizeof(Word) * x, sizeof pixel);
+            auto out = Word(r.value[(pixel & r.mask) >> r.shift] | g.value[(pixel & g.mask) >> g.shift] |
+                            b.value[(pixel & b.mask) >> b.shift]);
+            std::memcpy(row + sizeof(Word) * x, &out, sizeof out);
+        }
+    }
+}
+
 template <typename Word, typename Op> void forEachWordColor(DibHandle *dib, Op &op) {
     FilterChannels c;
     setUpFilterChannels(dib, &c);
+    if constexpr (requires { op.channelTable(0); }) {
+        if (c.red.maximum <= 255 && c.green.maximum <= 255 && c.blue.maximum <= 255) {
+            const std::uint8_t *const tables[3] = {op.channelTable(0), op.channelTable(1), op.channelTable(2)};
+            return forEachWordByTables<Word>(dib, c, tables);
+        }
+    }
     const BitmapInfoHeader &h = dibHeader(dib);
     std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
     for (std::int32_t y = 0; y < h.biHeight; ++y) {

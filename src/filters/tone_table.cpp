@@ -26,6 +26,9 @@ struct ToneOp {
     void row24(std::uint8_t *p, std::size_t pixels) const {
         if (!identity) kernel(p, pixels, *t);
     }
+    const std::uint8_t *channelTable(int channel) const {
+        return channel == 0 ? t->red : channel == 1 ? t->green : t->blue;
+    }
 };
 
 } // namespace
