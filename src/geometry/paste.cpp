@@ -34,9 +34,15 @@ struct PasteRun {
 // The longest run a combiner is handed, so that its scratch space fits on the stack.
 constexpr std::int32_t RunPixels = 1024;
 
+// The byte loops below are plain loops the compiler widens; each is built for three instruction
+// sets and chosen when the library loads. Their pointers never overlap: sources are never the
+// destination, and alpha values are spread into scratch space.
+#define TESSEL_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+
 // Each channel byte (d * a + s * (100 - a)) / 100. The sum stays below 2^16, where the
 // division is exactly a high-half multiply by 5243 and a shift by 3 (checked for every sum).
-void blendBytes(std::uint8_t *out, const std::uint8_t *in, std::size_t bytes, std::uint32_t a) {
+TESSEL_WIDE_LOOP void blendBytes(std::uint8_t *__restrict out, const std::uint8_t *__restrict in, std::size_t bytes,
+                                 std::uint32_t a) {
     std::uint16_t wd = std::uint16_t(a), ws = std::uint16_t(100 - a);
     for (std::size_t b = 0; b < bytes; ++b) {
         std::uint16_t sum = std::uint16_t(out[b] * wd + in[b] * ws);
@@ -46,7 +52,8 @@ void blendBytes(std::uint8_t *out, const std::uint8_t *in, std::size_t bytes, st
 
 // Each channel byte (s * alpha + d * (255 - alpha)) / 255, alpha given per byte. The sum is at
 // most 65025, where the division is exactly a high-half multiply by 32897 and a shift by 7.
-void maskBytes(std::uint8_t *out, const std::uint8_t *in, const std::uint8_t *alpha, std::size_t bytes) {
+TESSEL_WIDE_LOOP void maskBytes(std::uint8_t *__restrict out, const std::uint8_t *__restrict in,
+                                const std::uint8_t *__restrict alpha, std::size_t bytes) {
     for (std::size_t b = 0; b < bytes; ++b) {
         std::uint16_t sum = std::uint16_t(in[b] * alpha[b] + out[b] * (255 - alpha[b]));
         out[b] = std::uint8_t(std::uint16_t((std::uint32_t(sum) * 32897u) >> 16) >> 7);
@@ -119,14 +126,19 @@ void pasteEdgeFade(const PasteContext &c, const PasteRun &r) {
     }
 }
 
+// Each mask byte three times, once per channel.
+TESSEL_WIDE_LOOP void spreadAlpha(std::uint8_t *__restrict out, const std::uint8_t *__restrict mask, std::int32_t count) {
+    for (std::int32_t p = 0; p < count; ++p) out[3 * p] = out[3 * p + 1] = out[3 * p + 2] = mask[p];
+}
+
 void pasteAlphaMask(const PasteContext &c, const PasteRun &r) {
     if (!c.mask) return pasteCopy(c, r);
     const std::uint8_t *row = dibRow(c.mask, dibHeader(c.mask).biHeight - 1 - r.sourceY);
     std::uint8_t alpha[3 * RunPixels];
-    for (std::int32_t p = 0; p < r.count; ++p) {
-        std::uint8_t a = row[r.sourceX + p * r.sourceStep];
-        alpha[3 * p] = a, alpha[3 * p + 1] = a, alpha[3 * p + 2] = a;
-    }
+    if (r.sourceStep > 0)
+        spreadAlpha(alpha, row + r.sourceX, r.count);
+    else
+        for (std::int32_t p = 0; p < r.count; ++p) std::memset(alpha + 3 * p, row[r.sourceX - p], 3);
     maskBytes(r.out, r.in, alpha, 3 * std::size_t(r.count));
 }
 
