@@ -48,8 +48,8 @@ void moveBits(const Walk &m, DibHandle *dst) {
         std::int32_t c = sourceColumn(m, i);
         const std::uint8_t *in = m.origin + (c >> 3);
         std::uint8_t bit = std::uint8_t(0x80 >> (c & 7));
-        for (std::int32_t j = 0; j < m.h; ++j, in += m.down)
-            if (*in & bit) out[j >> 3] |= std::uint8_t(0x80 >> (j & 7));
+        for (std::int32_t j = 0; j < m.h; ++j)
+            if (in[j * m.down] & bit) out[j >> 3] |= std::uint8_t(0x80 >> (j & 7));
     }
 }
 
@@ -59,8 +59,8 @@ void moveNibbles(const Walk &m, DibHandle *dst) {
         std::uint8_t *out = dst->bits + stride * std::size_t(i);
         std::int32_t c = sourceColumn(m, i);
         const std::uint8_t *in = m.origin + (c >> 1);
-        for (std::int32_t j = 0; j < m.h; ++j, in += m.down) {
-            std::uint8_t nibble = c & 1 ? *in & 0x0F : *in >> 4;
+        for (std::int32_t j = 0; j < m.h; ++j) {
+            std::uint8_t byte = in[j * m.down], nibble = c & 1 ? byte & 0x0F : byte >> 4;
             out[j >> 1] |= j & 1 ? nibble : std::uint8_t(nibble << 4);
         }
     }
@@ -72,7 +72,7 @@ void moveNibbles(const Walk &m, DibHandle *dst) {
 // inside the source block.
 template <std::size_t Bytes, std::size_t Moved>
 void moveRun(std::uint8_t *out, const std::uint8_t *in, std::ptrdiff_t down, std::int32_t count) {
-    for (std::int32_t j = 0; j < count; ++j, out += Bytes, in += down) std::memcpy(out, in, Moved);
+    for (std::int32_t j = 0; j < count; ++j) std::memcpy(out + Bytes * std::size_t(j), in + j * down, Moved);
 }
 
 template <std::size_t Bytes>
@@ -90,17 +90,25 @@ void moveRowRun(std::uint8_t *out, const std::uint8_t *in, const Walk &m, std::i
     }
 }
 
+void prefetchRun(const std::uint8_t *in, std::ptrdiff_t down, std::int32_t count) {
+    for (std::int32_t j = 0; j < count; ++j) __builtin_prefetch(in + j * down);
+}
+
 // Whole-byte pixels, in bands of source rows: each turned row receives one long run per band,
 // while the band's rows stay in cache for the column-wise reads. Only the padding after each
 // turned row needs zeroing: the pixels cover the rest.
 template <std::size_t Bytes> void moveWhole(const Walk &m, DibHandle *dst) {
-    constexpr std::int32_t Band = 256;
+    constexpr std::int32_t Band = 256, Ahead = 32, Every = 16;
     std::size_t stride = dibStride(dst), used = Bytes * std::size_t(m.h);
     for (std::int32_t j0 = 0; j0 < m.h; j0 += Band) {
         std::int32_t count = std::min(Band, m.h - j0);
-        for (std::int32_t i = 0; i < m.w; ++i)
+        for (std::int32_t i = 0; i < m.w; ++i) {
+            // The band's source lines for the rows a little ahead are asked for early: the
+            // hardware cannot guess this pattern.
+            if (i % Every == 0 && i + Ahead < m.w) prefetchRun(m.origin + (i + Ahead) * m.across + j0 * m.down, m.down, count);
             moveRowRun<Bytes>(dst->bits + stride * std::size_t(i) + Bytes * std::size_t(j0),
-                               m.origin + i * m.across + j0 * m.down, m, i, count, j0 + count == m.h);
+                              m.origin + i * m.across + j0 * m.down, m, i, count, j0 + count == m.h);
+        }
     }
     for (std::int32_t i = 0; i < m.w; ++i) std::memset(dst->bits + stride * std::size_t(i) + used, 0, stride - used);
 }
