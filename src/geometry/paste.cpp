@@ -1,7 +1,7 @@
 // Paste: a rectangle of a source onto a destination through one of five combiners, each of
 // which combines whole runs of a row. The destination becomes 24-bit; a source that is not
-// 24-bit, or is the destination itself, is read from a 24-bit copy, so an image pasted onto
-// itself sees its unchanged picture.
+// 24-bit, or that is the destination with the two rectangles meeting, is read from a 24-bit
+// copy, so an image pasted onto itself sees its unchanged picture.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +202,12 @@ void runPaste(Combiner combine, DibHandle *dst, const DibHandle *src, const Span
     }
 }
 
+// Whether, in an image pasted onto itself, the rectangle read and the rectangle written share a pixel.
+bool rectanglesMeet(const Span &s) {
+    std::int64_t w = std::abs(s.width), h = std::abs(s.height);
+    return s.sx < s.x + w && s.x < s.sx + w && s.sy < s.y + h && s.y < s.sy + h;
+}
+
 // A mask must be a plain 8-bit image covering every source pixel the paste reads.
 bool maskCovers(const DibHandle *mask, const Span &s) {
     const BitmapInfoHeader &m = dibHeader(mask);
@@ -246,11 +252,11 @@ bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteReques
         setError(ErrNoArgument);
         return false;
     }
-    // The paste reads a 24-bit picture its own writes cannot reach: a 24-bit source other than
-    // the destination where it is, any other through a converted copy.
+    // The paste reads a 24-bit picture its own writes cannot reach: a 24-bit source where it is,
+    // unless it is the destination and the two rectangles meet; any other through a converted copy.
     DibPtr copy;
     const DibHandle *pixels = source;
-    if (source == destination || dibHeader(source).biBitCount != 24) {
+    if (dibHeader(source).biBitCount != 24 || (source == destination && rectanglesMeet(span))) {
         copy = copyDib(source);
         if (!copy || !convertTo24Bit(copy.get())) return false;
         pixels = copy.get();
