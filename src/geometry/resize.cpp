@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 // The plain loops over a row of bytes run twice as wide where the processor has AVX2; the
 // choice is made once, when the library is loaded.
@@ -170,6 +173,9 @@ void reduceTaps(const Scale &sc, std::uint32_t m, Taps *taps) {
 
 // Accumulator lengths are bounded, so the working sums of a row stay in the first-level cache.
 constexpr std::size_t ChunkValues = 4096;
+// The pair loads of the horizontal pass read at most PairReach * pairs + PairSlack bytes from
+// an output's first input.
+constexpr std::size_t PairReach = 6, PairSlack = 16;
 
 // What one pass needs, made before the image is touched so that a failure leaves it alone.
 struct Pass {
@@ -182,6 +188,7 @@ struct Pass {
     // pairs, each pair's two weights packed in 32 bits (zero past its last input) and repeated
     // four times, ready for a 16-byte multiply-add, so the loop has no data-dependent branch.
     std::uint32_t pairs = 0;
+    bool avx2 = false;
     Array<std::uint32_t> pairWeights;
     Buffer line; // horizontal pass: the last row, with room for reads past its end
 };
@@ -202,7 +209,10 @@ bool prepareLine(std::uint32_t n, std::uint32_t m, Pass *pass) {
     std::uint32_t most = 0;
     for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, pass->taps[k].count);
     if (pass->sc.d < (1u << 15)) pass->pairs = (most + 1) / 2;
-    pass->line = allocZeroedBuffer(3 * (std::size_t(n) + 2 * pass->pairs) + 8);
+#if defined(__x86_64__) && defined(__GNUC__)
+    pass->avx2 = __builtin_cpu_supports("avx2");
+#endif
+    pass->line = allocZeroedBuffer(3 * std::size_t(n) + PairReach * pass->pairs + PairSlack);
     if (pass->pairs) pass->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * pass->pairs * 4, false);
     if (!pass->line || (pass->pairs && !pass->pairWeights)) return false;
     if (pass->pairs) packPairs(pass->taps.get(), m, pass->pairs, pass->sc.s, pass->pairWeights.get());
@@ -336,6 +346,56 @@ inline void weighPixelPairs(const std::uint8_t *p, const std::uint32_t *weights,
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(sums), acc);
 }
+
+// Reading ahead of the walk keeps the row streaming in from memory.
+inline void prefetchAhead(const std::uint8_t *p) { _mm_prefetch(reinterpret_cast<const char *>(p + 768), _MM_HINT_T0); }
+
+void weighPixelsSse2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
+                     std::uint32_t part, std::uint32_t *sums) {
+    for (std::uint32_t j = 0; j < part; ++j, weights += 4 * pairs) {
+        const std::uint8_t *p = in + 3 * std::size_t(taps[j].first);
+        prefetchAhead(p);
+        weighPixelPairs(p, weights, pairs, sums + 3 * j);
+    }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARGET_AVX2 __attribute__((target("avx2")))
+
+// 16 bytes from p, and from q, in the two halves of one register.
+TARGET_AVX2 inline __m256i twoLoads(const void *p, const void *q) {
+    __m128i low = _mm_loadu_si128(static_cast<const __m128i *>(p));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(static_cast<const __m128i *>(q)), 1);
+}
+
+// Two output pixels at once, one per half: each 16-byte load holds four inputs, which two
+// shuffles lay out as the pairs (0, 1) and (2, 3). Reads up to 6 * pairs + 10 bytes from each
+// output's first input; an odd last pixel goes the 16-byte way.
+TARGET_AVX2 void weighPixelsAvx2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights,
+                          std::uint32_t pairs, std::uint32_t part, std::uint32_t *sums) {
+    const __m256i first = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
+                                           0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m256i second = _mm256_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1, //
+                                            6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    std::uint32_t j = 0;
+    for (; j + 1 < part; j += 2, weights += 8 * pairs) {
+        const std::uint8_t *a = in + 3 * std::size_t(taps[j].first), *b = in + 3 * std::size_t(taps[j + 1].first);
+        prefetchAhead(b);
+        __m256i acc = _mm256_setzero_si256();
+        for (std::uint32_t q = 0; q < pairs; q += 2, a += 12, b += 12) {
+            __m256i x = twoLoads(a, b), w = twoLoads(weights + 4 * q, weights + 4 * (pairs + q));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, first), w));
+            if (q + 1 < pairs) {
+                __m256i w = twoLoads(weights + 4 * (q + 1), weights + 4 * (pairs + q + 1));
+                acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, second), w));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 3 * j), _mm256_castsi256_si128(acc));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 3 * j + 3), _mm256_extracti128_si256(acc, 1));
+    }
+    if (j < part) weighPixelPairs(in + 3 * std::size_t(taps[j].first), weights, pairs, sums + 3 * j);
+}
 #endif
 
 // One row of the horizontal pass: m output pixels, a chunk of them at a time.
@@ -348,10 +408,12 @@ void weighLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const
 #if defined(__SSE2__)
         if (pass.pairs) {
             const std::uint32_t *weights = pass.pairWeights.get() + std::size_t(k) * pass.pairs * 4;
-            for (std::uint32_t j = 0; j < part; ++j, weights += 4 * pass.pairs) {
-                _mm_prefetch(reinterpret_cast<const char *>(in + 3 * std::size_t(taps[j].first) + 768), _MM_HINT_T0);
-                weighPixelPairs(in + 3 * std::size_t(taps[j].first), weights, pass.pairs, sums + 3 * j);
-            }
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (pass.avx2)
+                weighPixelsAvx2(in, taps, weights, pass.pairs, part, sums);
+            else
+#endif
+                weighPixelsSse2(in, taps, weights, pass.pairs, part, sums);
         } else
 #endif
             for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, taps[j], pass.sc.s, sums + 3 * j);
@@ -363,7 +425,7 @@ void horizontalPass(const DibHandle *source, DibHandle *target, const Pass &pass
     const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
     // The pair loads read a little past a row's last pixel: rows near the end of the block
     // are read from a copy with room after it.
-    std::size_t reach = 3 * (std::size_t(s.biWidth) + 2 * pass.pairs) + 8;
+    std::size_t reach = 3 * std::size_t(s.biWidth) + PairReach * pass.pairs + PairSlack;
     std::size_t end = dibStride(source) * std::size_t(s.biHeight);
     for (std::int32_t y = 0; y < s.biHeight; ++y) {
         const std::uint8_t *in = dibRow(source, y);
