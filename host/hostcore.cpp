@@ -137,7 +137,7 @@ const char *hostErrorText(std::int32_t code) {
 Variable::~Variable() { releaseStorage(*this); }
 
 bool resizeStorage(Variable &v, std::size_t bytes) {
-    if (bytes > 0x7FFFFFF0u) return false;
+    if (bytes > 0x7FFFFFF0u || bytes > v.limit) return false;
     std::size_t want = bytes + 1;
     void *p = nullptr;
     std::size_t mapped = want;

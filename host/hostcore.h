@@ -30,6 +30,9 @@ struct Variable {
     HostVariable rec{};
     Storage storage = Storage::Low;
     std::size_t mapped = 0; // bytes actually reserved
+    // The most storage the host will give this variable: a host short of memory refuses to
+    // grow it past this, as a real one can when a plug-in asks for more.
+    std::size_t limit = SIZE_MAX;
     Variable() = default;
     Variable(const Variable &) = delete;
     Variable &operator=(const Variable &) = delete;

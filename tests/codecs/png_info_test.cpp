@@ -103,6 +103,33 @@ TEST(PngInfo, PaletteVariableGrowsOnlyAboveSixteenEntries) {
     }
 }
 
+// A host that cannot enlarge the palette variable still gets the info and header: the call
+// reports 0x30001 but returns 0, and the palette variable keeps what it held.
+TEST(PngInfo, PaletteVariableThatCannotGrowKeepsInfoAndHeader) {
+    std::string dir = scratchDir("pnginfo-nogrow");
+    PngSpec s;
+    s.colourType = PNG_COLOR_TYPE_PALETTE;
+    for (int i = 0; i < 40; ++i) s.palette.push_back(png_color{png_byte(i), 0, 0});
+    s.interlace = PNG_INTERLACE_ADAM7;
+    s.rows = {{0, 1, 2}};
+    s.width = 3;
+    ASSERT_TRUE(writeFixture(dir + "/p.png", s));
+    TestHost t;
+    Variable &info = t.intArray(9), &header = t.intArray(9), &palette = t.intArray(16);
+    palette.limit = 16 * 4;
+    tshost::ints(palette)[0] = 12345;
+    void *before = palette.rec.data;
+    ASSERT_EQ(t.call("ts_InfoPNG", {string(dir + "/p.png"), variable(info), variable(header), variable(palette)}), 0);
+    EXPECT_EQ(t.lastError(), 0x30001);
+    EXPECT_EQ(tshost::ints(info)[0], 0x80);
+    EXPECT_EQ(std::vector<std::int32_t>(tshost::ints(header), tshost::ints(header) + 9),
+              (std::vector<std::int32_t>{3, 1, 8, 0, 0, 0, 0, 40, 0}));
+    EXPECT_EQ(palette.rec.data, before);
+    EXPECT_EQ(palette.rec.count, 16);
+    EXPECT_EQ(tshost::ints(palette)[0], 12345);
+    EXPECT_EQ(t.resultValue(), 0);
+}
+
 // What the extended writer stores, the query reports, in the same form.
 TEST(PngInfo, ReadsBackWhatTheExtendedWriterWrote) {
     std::string dir = scratchDir("pnginfo-roundtrip");
