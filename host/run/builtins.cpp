@@ -9,21 +9,8 @@
 namespace tsrun {
 namespace {
 
-struct ErrorEntry {
-    std::int32_t code;
-    const char *name;
-    const char *meaning;
-};
-
-#define TSRUN_ERROR_ENTRY(name, code, text) {code, #name, text},
-constexpr ErrorEntry errorTable[] = {TESSEL_ERROR_CODES(TSRUN_ERROR_ENTRY)};
-#undef TSRUN_ERROR_ENTRY
-
-const ErrorEntry *findError(std::int32_t code) {
-    for (const ErrorEntry &e : errorTable)
-        if (e.code == code) return &e;
-    return nullptr;
-}
+using tessel::ErrorRow;
+using tessel::findError;
 
 Value hexOf(Runtime &rt, const std::vector<Expr> &args) {
     char text[16];
@@ -32,12 +19,12 @@ Value hexOf(Runtime &rt, const std::vector<Expr> &args) {
 }
 
 Value errnameOf(Runtime &rt, const std::vector<Expr> &args) {
-    const ErrorEntry *e = findError(evalInt(rt, args[0]));
+    const ErrorRow *e = findError(evalInt(rt, args[0]));
     return textValue(e ? e->name : "unknown");
 }
 
 Value errtextOf(Runtime &rt, const std::vector<Expr> &args) {
-    const ErrorEntry *e = findError(evalInt(rt, args[0]));
+    const ErrorRow *e = findError(evalInt(rt, args[0]));
     return textValue(e ? e->meaning : "not a code of the library");
 }
 
@@ -71,12 +58,12 @@ constexpr const char *systemNames[] = {"cnt", "stat", "stat2", "refstr", "script
 } // namespace
 
 const char *errorName(std::int32_t code) {
-    const ErrorEntry *e = findError(code);
+    const ErrorRow *e = findError(code);
     return e ? e->name : "";
 }
 
 const char *errorMeaning(std::int32_t code) {
-    const ErrorEntry *e = findError(code);
+    const ErrorRow *e = findError(code);
     return e ? e->meaning : "";
 }
 

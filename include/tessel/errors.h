@@ -1,6 +1,6 @@
 /* The codes a failed call leaves in the library's error word (ts_TesselError).
  * A code is 0xG000N: the group G names the area, N the reason within it.
- * The names and meanings live in one table, tesselErrorTable (errors.cpp). */
+ * Codes, names and meanings live in the one table below; everything else is made from it. */
 #ifndef TESSEL_ERRORS_H
 #define TESSEL_ERRORS_H
 
@@ -53,6 +53,22 @@ enum ErrorCode : int {
     TESSEL_ERROR_CODES(TESSEL_ERROR_ENUM)
 };
 #undef TESSEL_ERROR_ENUM
+
+struct ErrorRow {
+    int code;
+    const char *name;
+    const char *meaning;
+};
+#define TESSEL_ERROR_ROW(name, code, text) {code, #name, text},
+inline constexpr ErrorRow errorRows[] = {TESSEL_ERROR_CODES(TESSEL_ERROR_ROW)};
+#undef TESSEL_ERROR_ROW
+
+// The row of a code, or null when the code is not one of the library's.
+inline const ErrorRow *findError(int code) {
+    for (const ErrorRow &e : errorRows)
+        if (e.code == code) return &e;
+    return nullptr;
+}
 } // namespace tessel
 #else
 #define TESSEL_ERROR_ENUM(name, code, text) name = code,

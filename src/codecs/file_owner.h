@@ -14,8 +14,6 @@ struct StdioClose {
     }
 };
 using StdioFile = std::unique_ptr<std::FILE, StdioClose>;
-// The name other codecs know it by.
-using FilePtr = StdioFile;
 
 inline StdioFile openFile(const char *name, const char *mode) { return StdioFile(std::fopen(name, mode)); }
 

@@ -192,7 +192,7 @@ DibPtr readGif(const char *fileName, GifInfo *info) {
         setError(ErrOutOfMemory);
         return nullptr;
     }
-    FilePtr file = openFile(fileName, "rb");
+    StdioFile file = openFile(fileName, "rb");
     if (!file) {
         setError(ErrFileOpen);
         return nullptr;

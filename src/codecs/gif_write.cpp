@@ -127,7 +127,7 @@ Piece singleImageHead(const PreparedImage &image, const GifInfo &info) {
     return p;
 }
 
-bool finishFile(FilePtr file) {
+bool finishFile(StdioFile file) {
     std::uint8_t trailer = 0x3B;
     bool ok = std::fwrite(&trailer, 1, 1, file.get()) == 1;
     if (!closeWritten(std::move(file)) || !ok) {
@@ -150,7 +150,7 @@ bool writeGif(const char *fileName, const DibHandle *dib, const GifInfo &info) {
     }
     PreparedImage image;
     if (!prepareImage(dib, info, &image)) return false;
-    FilePtr file = openFile(fileName, "wb");
+    StdioFile file = openFile(fileName, "wb");
     if (!file) {
         setError(ErrFileOpen);
         return false;
@@ -228,7 +228,7 @@ bool writeGifAnimation(const char *fileName, const std::int32_t *handles, std::i
         width = std::max(width, std::uint32_t(dibHeader(frames[i].dib).biWidth));
         height = std::max(height, std::uint32_t(std::abs(dibHeader(frames[i].dib).biHeight)));
     }
-    FilePtr file = openFile(fileName, "wb");
+    StdioFile file = openFile(fileName, "wb");
     if (!file) {
         setError(ErrFileOpen);
         return false;
