@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -16,6 +17,8 @@ namespace {
 
 enum class Mode { Unset, Desktop, Offscreen, None };
 constexpr Uint32 kPollStepMs = 5;
+constexpr int kDesktopAttempts = 10;
+constexpr Uint32 kDesktopRetryMs = 200;
 Mode mode = Mode::Unset;
 std::map<Uint32, HWND> &windowsById = *new std::map<Uint32, HWND>;
 
@@ -137,6 +140,33 @@ void handle(const SDL_Event &e)
     }
 }
 
+// A desktop session is one SDL found a real display for: with the display busy, SDL can
+// give up on it and settle for its off-screen driver, unless the user asked for that one.
+bool startDesktop()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char *forced = std::getenv("SDL_VIDEODRIVER");
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if ((forced && *forced) || (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+// An X server under load can refuse a connection for a moment; a program started on a
+// desktop must not become an invisible window for that, so the display is tried again.
+bool connectDesktop()
+{
+    for (int attempt = 0; attempt < kDesktopAttempts; ++attempt) {
+        if (attempt > 0)
+            SDL_Delay(kDesktopRetryMs);
+        if (startDesktop())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void displayInit()
@@ -149,7 +179,7 @@ void displayInit()
     // The layer composes every picture itself; a plain framebuffer also keeps
     // SDL from re-creating the window (and losing its place) for a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (hasDisplayEnvironment() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    if (hasDisplayEnvironment() && connectDesktop()) {
         mode = Mode::Desktop;
     } else {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
