@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             options.transparent = std::int32_t(wordAt(data, size, size / 3));
             options.background = std::int32_t(wordAt(data, size, size / 4));
             options.gamma = 45455;
-            tessel::writePngEx("/dev/null", dib.get(), options, "a\r\nb");
+            char comment[] = "a\r\nb";
+            tessel::writePngEx("/dev/null", dib.get(), options, comment);
         }
     }
     if (tessel::StdioFile in = memoryFile(data, size)) tessel::readPngAlphaStream(in.get());

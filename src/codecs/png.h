@@ -48,8 +48,9 @@ constexpr std::int32_t PngInfoElements = 9;
 
 // writePng with options: zlib level, row filters, gAMA, a "Comment" text chunk (tEXt, or zTXt
 // with PngCommentCompressed), tIME, tRNS and bKGD by colour or palette index, interlacing.
-// comment may be null. The image and the comment are never changed.
-bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, const char *comment);
+// comment may be null. The image is never changed; a comment that is written has its CR LF
+// pairs made LF in place, so the caller's text (a script's string) shows what was stored.
+bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, char *comment);
 // Removes every carriage return directly followed by a line feed, in place.
 void normaliseLineEnds(char *text);
 

@@ -23,7 +23,7 @@ struct PngWriter {
     Array<png_color> palette;
     int paletteCount = 0;
     PngInfo options;
-    char *comment = nullptr;  // our normalised copy, or null for none
+    char *comment = nullptr;  // normalised, or null for none
     png_byte alpha[256] = {}; // tRNS table for palette images
 };
 
@@ -180,7 +180,7 @@ bool writePng(const char *fileName, const DibHandle *dib, int interlaced) {
     return writePngEx(fileName, dib, options, nullptr);
 }
 
-bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, const char *comment) {
+bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, char *comment) {
     if (!fileName) {
         setError(ErrNoFileName);
         return false;
@@ -194,16 +194,9 @@ bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &optio
     PngWriter writer;
     writer.source = source.dib;
     writer.options = options;
-    Buffer commentCopy;
     if ((options.flags & PngComment) && comment) {
-        commentCopy = allocBuffer(std::strlen(comment) + 1);
-        if (!commentCopy) {
-            setError(ErrOutOfMemory);
-            return false;
-        }
-        std::memcpy(commentCopy.get(), comment, std::strlen(comment) + 1);
-        writer.comment = reinterpret_cast<char *>(commentCopy.get());
-        normaliseLineEnds(writer.comment);
+        normaliseLineEnds(comment);
+        writer.comment = comment;
     }
     if (!prepareRows(&writer)) {
         setError(ErrOutOfMemory);

@@ -31,7 +31,7 @@ VarArg fetchVar(HostCallInfo *call);
 inline std::int32_t fetchInt(HostCallInfo *call) { return call->fetchInt(call); }
 inline std::int32_t fetchIntOr(HostCallInfo *call, std::int32_t fallback) { return call->fetchIntOr(call, fallback); }
 inline const char *fetchString(HostCallInfo *call) { return call->fetchString(call); }
-inline const char *fetchStringOr(HostCallInfo *call) { return call->fetchStringOr(call, nullptr); }
+inline char *fetchStringOr(HostCallInfo *call) { return call->fetchStringOr(call, nullptr); }
 // A handle argument (fetchInt) resolved to its image; nullptr for 0 or an unknown value.
 inline DibHandle *fetchImage(HostCallInfo *call) { return lookupHandle(call->fetchInt(call)); }
 

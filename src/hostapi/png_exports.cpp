@@ -33,7 +33,7 @@ TS_EXPORT_FUNCTION(ts_DIBtoPNGex) {
     VarArg optionsVar = fetchVar(call);
     if (std::int32_t e = hostError(call)) return e;
     if (!optionsVar.var || optionsVar.var->type != HOST_TYPE_INT) return HostWrongType;
-    const char *comment = fetchStringOr(call);
+    char *comment = fetchStringOr(call);
     if (std::int32_t e = hostError(call)) return e;
     std::int32_t o[6];
     readInts(optionsVar, o, 6);

@@ -84,6 +84,16 @@ TEST(PngWriteEx, CommentGammaAndTime) {
     EXPECT_EQ(time[3], local.tm_mday);
     EXPECT_EQ(pillowView(dir + "/z.png").at("info.Comment"), "\"packed\"");
 
+    // A comment held in a script variable is normalised where it lies; a lone CR stays.
+    Variable &text = t.bytes(std::vector<std::uint8_t>{'a', '\r', '\n', 'b', '\r', 'c', 0});
+    ASSERT_EQ(writeEx(t, dir + "/v.png", image, {0x20}, variable(text)), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(tshost::bytes(text)), "a\nb\rc");
+    EXPECT_EQ(pillowView(dir + "/v.png").at("info.Comment"), "\"a\\nb\\rc\"");
+    // Without the comment flag nothing is stored and the text is left as it was.
+    Variable &kept = t.bytes(std::vector<std::uint8_t>{'a', '\r', '\n', 0});
+    ASSERT_EQ(writeEx(t, dir + "/k.png", image, {0}, variable(kept)), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(tshost::bytes(kept)), "a\r\n");
+
     // The comment flag without a comment writes no text chunk.
     ASSERT_EQ(writeEx(t, dir + "/n.png", image, {0x20}), 0);
     EXPECT_EQ(chunkData(slurp(dir + "/n.png"), "tEXt"), "none");
