@@ -15,6 +15,9 @@ ramp = (numpy.arange(W * H * 3, dtype=numpy.int64) // 3 % W) // 16
 photo = Image.fromarray((ramp + rng.integers(0, 32, W * H * 3)).astype(numpy.uint8).reshape(H, W, 3), "RGB")
 small = photo.crop((0, 0, 2000, 1500))
 mask = Image.new("L", (2000, 1500), 128)
+# Pastes go onto one copy again and again, as the benchmark's destination does: timing a fresh
+# copy with each paste and subtracting a separately timed copy left mostly noise.
+target = photo.copy()
 
 
 def best(fn):
@@ -32,13 +35,10 @@ cells = {
     "resize to 1234x987 (BOX)": lambda: photo.resize((1234, 987), Image.BOX),
     "turn by 45 (rotate BILINEAR expand)": lambda: photo.rotate(-45, Image.BILINEAR, expand=True),
     "quarter turn (transpose)": lambda: photo.transpose(Image.Transpose.ROTATE_270),
-    "paste copy": lambda: photo.copy().paste(small, (500, 500)),
+    "paste copy": lambda: target.paste(small, (500, 500)),
     "paste blend (Image.blend)": lambda: Image.blend(photo.crop((500, 500, 2500, 2000)), small, 0.6),
-    "paste alpha mask": lambda: photo.copy().paste(small, (500, 500), mask),
+    "paste alpha mask": lambda: target.paste(small, (500, 500), mask),
 }
-copy = best(lambda: photo.copy())
 for name, fn in cells.items():
     ms = best(fn)
-    if name.startswith("paste copy") or name.startswith("paste alpha"):
-        ms -= copy  # the copy keeps the photo unchanged between runs; it is not part of the paste
     print(f"pillow {name:38s} {ms:8.2f} ms")
