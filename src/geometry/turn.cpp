@@ -66,10 +66,10 @@ void moveNibbles(const Walk &m, DibHandle *dst) {
     }
 }
 
-// One turned row's run of pixels j0 ... j1 - 1. Moved is the number of bytes each copy
-// moves: a 3-byte pixel moves as 4 bytes, the extra byte landing on the next pixel's place
-// in the same row, which a later copy fills; the caller keeps such copies inside the row and
-// inside the source block.
+// Count pixels along one turned row, read down the source from in. Moved is the number of
+// bytes each copy moves: a 3-byte pixel moves as 4 bytes, the extra byte landing on the next
+// pixel's place in the same row, which a later copy fills; the caller keeps such copies inside
+// the row and inside the source block.
 template <std::size_t Bytes, std::size_t Moved>
 void moveRun(std::uint8_t *out, const std::uint8_t *in, std::ptrdiff_t down, std::int32_t count) {
     for (std::int32_t j = 0; j < count; ++j) std::memcpy(out + Bytes * std::size_t(j), in + j * down, Moved);
