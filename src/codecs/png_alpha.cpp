@@ -75,20 +75,8 @@ bool allocateAlphaImage(AlphaReader *r) {
     greyRamp(8, dibPalette(r->dib.get()), nullptr);
     const std::uint32_t stride = dibStride(r->dib.get());
     for (std::int32_t y = 0; y < h.biHeight; ++y) std::memset(dibRow(r->dib.get(), y) + r->width, 0, stride - r->width);
-    r->rows = allocArray<png_bytep>(r->height, false);
-    if (!r->rows) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
-    for (png_uint_32 y = 0; y < r->height; ++y) r->rows[y] = dibRow(r->dib.get(), std::int32_t(r->height - 1 - y));
-    return true;
-}
-
-bool readAlphaPixels(AlphaReader *r) {
-    if (setjmp(png_jmpbuf(r->libs.png))) return false;
-    png_read_image(r->libs.png, r->rows.get());
-    png_read_end(r->libs.png, nullptr);
-    return true;
+    r->rows = bottomUpRows(r->dib.get());
+    return r->rows != nullptr;
 }
 
 } // namespace
@@ -111,7 +99,7 @@ DibPtr readPngAlphaStream(std::FILE *file) {
         return nullptr;
     }
     if (!allocateAlphaImage(&reader)) return nullptr;
-    if (!readAlphaPixels(&reader)) {
+    if (!readPngRows(reader.libs.png, reader.rows.get())) {
         setError(ErrPng);
         return nullptr;
     }

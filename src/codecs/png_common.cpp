@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "hostapi/error_state.h"
+
 namespace tessel {
 namespace {
 
@@ -22,6 +24,24 @@ bool createPngWrite(PngWriteStructs *s) {
     if (!s->png) return false;
     s->info = png_create_info_struct(s->png);
     return s->info != nullptr;
+}
+
+Array<png_bytep> bottomUpRows(DibHandle *dib) {
+    const std::int32_t height = dibHeader(dib).biHeight;
+    Array<png_bytep> rows = allocArray<png_bytep>(std::size_t(height), false);
+    if (!rows) {
+        setError(ErrOutOfMemory);
+        return rows;
+    }
+    for (std::int32_t y = 0; y < height; ++y) rows[y] = dibRow(dib, height - 1 - y);
+    return rows;
+}
+
+bool readPngRows(png_structp png, png_bytep *rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
 }
 
 void pngPaletteToQuads(const png_color *palette, int count, RgbQuad *quads) {

@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include "dib/alloc.h"
 #include "dib/dib.h"
 
 namespace tessel {
@@ -56,6 +57,12 @@ void greyRamp(int depth, RgbQuad *quads, png_color *triples);
 void correctQuadsForGamma(RgbQuad *quads, int count, png_fixed_point fileGamma);
 // The 8-bit correction table libpng builds for that case; false when it would not correct.
 bool pngGammaTable(png_fixed_point fileGamma, std::uint8_t table[256]);
+
+// One row pointer per image row for libpng, the first at the DIB's last row (DIB rows are
+// stored bottom-up); null with ErrOutOfMemory when the array cannot be had.
+Array<png_bytep> bottomUpRows(DibHandle *dib);
+// png_read_image into those rows, then png_read_end; false when libpng failed.
+bool readPngRows(png_structp png, png_bytep *rows);
 
 // Registered for 2-bit files: widens each row to 4 bits per pixel in place. The caller also
 // declares the output depth with png_set_user_transform_info so libpng's row buffer has room.

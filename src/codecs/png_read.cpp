@@ -25,20 +25,8 @@ bool allocateImage(PngReader *r) {
                        imageBytes, r->xPelsPerMeter, r->yPelsPerMeter, entries, 0};
     std::memcpy(r->dib->block, &h, sizeof h);
     fillPngColourTable(*r, dibPalette(r->dib.get()));
-    r->rows = allocArray<png_bytep>(r->height, false);
-    if (!r->rows) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
-    for (png_uint_32 y = 0; y < r->height; ++y) r->rows[y] = dibRow(r->dib.get(), std::int32_t(r->height - 1 - y));
-    return true;
-}
-
-bool readPngPixels(PngReader *r) {
-    if (setjmp(png_jmpbuf(r->libs.png))) return false;
-    png_read_image(r->libs.png, r->rows.get());
-    png_read_end(r->libs.png, nullptr);
-    return true;
+    r->rows = bottomUpRows(r->dib.get());
+    return r->rows != nullptr;
 }
 
 // libpng writes only the pixels of each row and keeps whatever the destination held in the
@@ -68,7 +56,7 @@ DibPtr readPngStream(std::FILE *file) {
     }
     if (!allocateImage(&reader)) return nullptr;
     clearRowTails(reader.dib.get());
-    if (!readPngPixels(&reader)) {
+    if (!readPngRows(reader.libs.png, reader.rows.get())) {
         setError(ErrPng);
         return nullptr;
     }
