@@ -2,6 +2,7 @@
 // sampled bilinearly in 13-bit fixed point, and the background stands in outside the source.
 // Results are defined in double precision, so this file is built without contraction into
 // fused multiply-adds (see CMakeLists.txt).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -40,25 +41,9 @@ const std::uint8_t *neighbour(const Sampler &s, std::int32_t x, std::int32_t y) 
     return s.src->bits + s.stride * std::size_t(y) + 3 * std::size_t(x);
 }
 
-// floor(v / 8192) and the fraction left.
-void split(std::int32_t v, std::int32_t *whole, std::int32_t *fraction) {
-    *whole = v >> 13; // arithmetic shift floors
-    *fraction = v - *whole * One;
-}
-
-void sample(const Sampler &s, std::int32_t x, std::int32_t y, std::uint8_t *out) {
-    double X = (s.x0 + x * s.co) - y * s.si;
-    double Y = (x * s.si + y * s.co) + s.y0;
-    auto fx = std::int32_t(std::trunc(X * One + s.rx)), fy = std::int32_t(std::trunc(Y * One + s.ry));
-    std::int32_t gx, gy;
-    split(fx, &gx, &fx);
-    split(fy, &gy, &fy);
-    if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
-        std::memcpy(out, s.background, 3);
-        return;
-    }
-    const std::uint8_t *n00 = neighbour(s, gx, gy), *n10 = neighbour(s, gx + 1, gy);
-    const std::uint8_t *n01 = neighbour(s, gx, gy + 1), *n11 = neighbour(s, gx + 1, gy + 1);
+// The bilinear blend of four neighbours at fractions fx, fy (0..8191), rounded per step.
+inline void blend(const std::uint8_t *n00, const std::uint8_t *n10, const std::uint8_t *n01, const std::uint8_t *n11,
+                  std::int32_t fx, std::int32_t fy, std::uint8_t *out) {
     for (int c = 0; c < 3; ++c) {
         std::int32_t top = (n10[c] * fx + n00[c] * (One - fx) + 4096) >> 13;
         std::int32_t bottom = (n11[c] * fx + n01[c] * (One - fx) + 4096) >> 13;
@@ -66,16 +51,69 @@ void sample(const Sampler &s, std::int32_t x, std::int32_t y, std::uint8_t *out)
     }
 }
 
+// A position whose neighbours are not all inside the source: the background stands in for
+// those outside, and for the whole pixel when none is inside.
+void sampleAtEdge(const Sampler &s, std::int32_t gx, std::int32_t gy, std::int32_t fx, std::int32_t fy, std::uint8_t *out) {
+    if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
+        std::memcpy(out, s.background, 3);
+        return;
+    }
+    blend(neighbour(s, gx, gy), neighbour(s, gx + 1, gy), neighbour(s, gx, gy + 1), neighbour(s, gx + 1, gy + 1), fx, fy,
+          out);
+}
+
+// The fixed-point source positions of count pixels of output row y from column first. Each is
+// the double-precision value of the turn's formula for that pixel, in the same order of
+// operations, truncated: hoisting the row's terms changes no result, and the loop is plain
+// enough for the compiler to widen.
+void rowPositions(const Sampler &s, std::int32_t y, std::int32_t first, std::int32_t count, std::int32_t *fx,
+                  std::int32_t *fy) {
+    const double ysi = y * s.si, yco = y * s.co;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t x = first + i;
+        double X = (s.x0 + x * s.co) - ysi;
+        double Y = (x * s.si + yco) + s.y0;
+        fx[i] = std::int32_t(X * One + s.rx);
+        fy[i] = std::int32_t(Y * One + s.ry);
+    }
+}
+
+// A run of output pixels; most positions have all four neighbours inside and read them directly.
+void turnRow(const Sampler &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t width, std::uint8_t *out) {
+    const auto innerW = std::uint32_t(s.w - 1), innerH = std::uint32_t(s.h - 1);
+    for (std::int32_t x = 0; x < width; ++x, out += 3) {
+        std::int32_t gx = fx[x] >> 13, gy = fy[x] >> 13; // arithmetic shifts floor
+        std::int32_t px = fx[x] & (One - 1), py = fy[x] & (One - 1);
+        if (std::uint32_t(gx) < innerW && std::uint32_t(gy) < innerH) {
+            const std::uint8_t *p = s.src->bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
+            blend(p, p + 3, p + s.stride, p + s.stride + 3, px, py, out);
+        } else if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
+            out[0] = s.background[0], out[1] = s.background[1], out[2] = s.background[2];
+        } else {
+            sampleAtEdge(s, gx, gy, px, py, out);
+        }
+    }
+}
+
 // Source positions are 32-bit fixed point with 13 fraction bits; an image whose positions
 // could leave that range (sides in the hundreds of thousands) is refused as too large.
 bool inFixedRange(double v) { return v < 200000.0; }
 
+// A turned row walks the source diagonally, a new source row (and page) for nearly every
+// pixel; square tiles of the output keep the source lines they read in the caches.
+constexpr std::int32_t Tile = 32;
+
 void turnPixels(const Sampler &s, DibHandle *result) {
     const BitmapInfoHeader &r = dibHeader(result);
-    for (std::int32_t y = 0; y < r.biHeight; ++y) {
-        std::uint8_t *row = dibRow(result, y);
-        for (std::int32_t x = 0; x < r.biWidth; ++x) sample(s, x, y, row + 3 * std::size_t(x));
-    }
+    std::int32_t fx[Tile], fy[Tile];
+    for (std::int32_t top = 0; top < r.biHeight; top += Tile)
+        for (std::int32_t left = 0; left < r.biWidth; left += Tile) {
+            const std::int32_t count = std::min(Tile, r.biWidth - left), bottom = std::min(top + Tile, r.biHeight);
+            for (std::int32_t y = top; y < bottom; ++y) {
+                rowPositions(s, y, left, count, fx, fy);
+                turnRow(s, fx, fy, count, dibRow(result, y) + 3 * std::size_t(left));
+            }
+        }
 }
 
 std::int32_t turnedSide(double a, double b) {

@@ -1,8 +1,9 @@
-// The straightforward quarter turn and paste, one pixel at a time, kept here as the reference
+// The straightforward quarter turn, turn by angle and paste, one pixel at a time, kept here as the reference
 // the fast workers must match byte for byte. Also small builders of random images of any depth.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -284,5 +285,69 @@ inline bool pasteDib(DibHandle *destination, const DibHandle *source, const Past
     paste::pasteLoops[mode](destination, copy.get(), span, base);
     return true;
 }
+
+
+namespace angle {
+
+// One pixel of the turned image at (x, y): its source position in double precision, then
+// 13-bit fixed point, the four neighbours (the background outside the source) blended.
+struct Sampler {
+    const DibHandle *src;
+    std::int32_t w, h;
+    std::size_t stride;
+    double co, si, x0, y0, rx, ry;
+    std::uint8_t background[3];
+};
+
+inline const std::uint8_t *neighbour(const Sampler &s, std::int32_t x, std::int32_t y) {
+    if (x < 0 || x >= s.w || y < 0 || y >= s.h) return s.background;
+    return s.src->bits + s.stride * std::size_t(y) + 3 * std::size_t(x);
+}
+
+inline void sample(const Sampler &s, std::int32_t x, std::int32_t y, std::uint8_t *out) {
+    double X = (s.x0 + x * s.co) - y * s.si;
+    double Y = (x * s.si + y * s.co) + s.y0;
+    auto fx = std::int32_t(std::trunc(X * 8192 + s.rx)), fy = std::int32_t(std::trunc(Y * 8192 + s.ry));
+    std::int32_t gx = fx >> 13, gy = fy >> 13;
+    fx -= gx * 8192;
+    fy -= gy * 8192;
+    if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
+        std::memcpy(out, s.background, 3);
+        return;
+    }
+    const std::uint8_t *n00 = neighbour(s, gx, gy), *n10 = neighbour(s, gx + 1, gy);
+    const std::uint8_t *n01 = neighbour(s, gx, gy + 1), *n11 = neighbour(s, gx + 1, gy + 1);
+    for (int c = 0; c < 3; ++c) {
+        std::int32_t top = (n10[c] * fx + n00[c] * (8192 - fx) + 4096) >> 13;
+        std::int32_t bottom = (n11[c] * fx + n01[c] * (8192 - fx) + 4096) >> 13;
+        out[c] = std::uint8_t((bottom * fy + top * (8192 - fy) + 4096) >> 13);
+    }
+}
+
+inline std::int32_t turnedSide(double a, double b) {
+    double v = std::trunc(a + b + 0.5);
+    return v >= 1 ? std::int32_t(v) : 1;
+}
+
+// The turned picture of a 24-bit source by a reduced, non-zero angle in thousandths of a degree.
+inline DibPtr turned(const DibHandle *src, std::int32_t a, std::int32_t background) {
+    const BitmapInfoHeader &b = dibHeader(src);
+    double theta = a * (1.0 / 180000.0) * 3.1415926536, co = std::cos(theta), si = std::sin(theta);
+    double W = b.biWidth, H = b.biHeight;
+    std::int32_t nw = turnedSide(W * std::fabs(co), H * std::fabs(si));
+    std::int32_t nh = turnedSide(W * std::fabs(si), H * std::fabs(co));
+    double cxn = (nw - 1) * 0.5, cyn = (nh - 1) * 0.5, cxs = (W - 1) * 0.5, cys = (H - 1) * 0.5;
+    double x0 = cxs - cxn * co + cyn * si, y0 = cys - cyn * co - cxn * si;
+    DibPtr result = blank24Like(b, nw, nh);
+    if (!result) return result;
+    auto bg = std::uint32_t(background);
+    Sampler s{src, b.biWidth, b.biHeight, dibStride(src), co, si, x0, y0, x0 >= 0 ? 0.5 : -0.5, y0 >= 0 ? 0.5 : -0.5,
+              {std::uint8_t(bg), std::uint8_t(bg >> 8), std::uint8_t(bg >> 16)}};
+    for (std::int32_t y = 0; y < nh; ++y)
+        for (std::int32_t x = 0; x < nw; ++x) sample(s, x, y, dibRow(result.get(), y) + 3 * std::size_t(x));
+    return result;
+}
+
+} // namespace angle
 
 } // namespace reference

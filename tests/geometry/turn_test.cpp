@@ -166,6 +166,25 @@ TEST(TurnDIB, AllocationFailuresLeaveTheImageAsItWas) {
     }
 }
 
+// The worker against the one-pixel-at-a-time reference: angles in every quadrant and near the
+// axes, sizes down to one pixel, odd widths, several backgrounds; every byte must agree.
+TEST(TurnDIBex, MatchesThePixelByPixelReference) {
+    const std::int32_t angles[] = {1, 999, 30000, 45000, 60000, 89999, 90001, 135000, 179999, 180001, 200000, 269999, 300000, 359999};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 1}, {1, 3}, {2, 2}, {3, 5}, {7, 4}, {33, 17}, {17, 33}, {64, 48}, {101, 3}};
+    unsigned seed = 7;
+    for (std::int32_t a : angles)
+        for (auto [w, h] : sizes)
+            for (std::int32_t background : {0, 0x123456, -1}) {
+                SCOPED_TRACE(testing::Message() << a << " at " << w << "x" << h << ", background " << background);
+                tessel::DibPtr source = reference::randomDib(w, h, 24, ++seed);
+                ASSERT_TRUE(source);
+                tessel::DibPtr expected = reference::angle::turned(source.get(), a, background);
+                ASSERT_TRUE(expected);
+                ASSERT_TRUE(tessel::turnDibByAngle(source.get(), a, background));
+                ASSERT_TRUE(reference::sameDib(source.get(), expected.get()));
+            }
+}
+
 TEST(TurnDIBex, ResultSizes) {
     TestHost t;
     const struct {
