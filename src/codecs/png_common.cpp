@@ -12,9 +12,15 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 } // namespace
 
+// Text, colour profiles and suggested palettes are never used here. libpng 1.6 allocates
+// whatever length such a chunk claims before it finds the file too short, so a file of a few
+// bytes could make it take gigabytes; skipped as unknown, they are read through a small buffer.
+constexpr png_byte UnusedChunks[] = "eXIf\0iCCP\0iTXt\0sPLT\0tEXt\0zTXt";
+
 bool createPngRead(PngReadStructs *s) {
     s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, ignoreWarning);
     if (!s->png) return false;
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, UnusedChunks, sizeof UnusedChunks / 5);
     s->info = png_create_info_struct(s->png);
     return s->info != nullptr;
 }

@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
+
+#include <sys/resource.h>
 #include <cmath>
 
 #include "alloc_walk.h"
@@ -346,6 +349,35 @@ TEST(PngRead, HugeDimensionsAreRefusedAsOutOfMemory) {
     EXPECT_EQ(load(t, "ts_PNGtoDIB", dir + "/h.png"), 0);
     EXPECT_EQ(t.lastError(), 0x30001);
     EXPECT_EQ(t.liveBlocks(), live);
+}
+
+// Chunks the readers never use may claim any length: a file of a few dozen bytes whose text,
+// profile or palette-suggestion chunk claims 1.5 GB fails as a truncated file, without libpng
+// first taking the claimed memory.
+TEST(PngRead, HugeUnusedChunksInTinyFilesCostNothing) {
+    std::string dir = scratchDir("png-huge-chunk");
+    std::string ihdr("\0\0\0\x04\0\0\0\x01\x08\x02\0\0\0", 13);
+    TestHost t;
+    for (const char *type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf"}) {
+        SCOPED_TRACE(type);
+        std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + std::string("\x60\0\0\0", 4) + type +
+                           "Comment";
+        std::ofstream(dir + "/c.png", std::ios::binary) << file;
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        t.clearError();
+        EXPECT_EQ(load(t, "ts_PNGtoDIB", dir + "/c.png"), 0);
+        EXPECT_EQ(t.lastError(), 0x90001);
+        t.clearError();
+        EXPECT_EQ(load(t, "ts_PNGAtoDIB", dir + "/c.png"), 0);
+        EXPECT_EQ(t.lastError(), 0x90001);
+        Variable &info = t.intArray(9), &header = t.intArray(9), &palette = t.intArray(16);
+        EXPECT_EQ(t.call("ts_InfoPNG", {string(dir + "/c.png"), variable(info), variable(header), variable(palette)}), -1);
+        EXPECT_EQ(t.lastError(), 0x90001);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes of peak memory taken";
+    }
 }
 
 TEST(PngRead, AllocationFailuresAreReportedAndFreed) {
