@@ -56,18 +56,7 @@ FontFace *fallbackFor(Engine &e, char32_t c)
     FcCharSet *set = FcCharSetCreate();
     if (pattern && set && FcCharSetAddChar(set, c)) {
         FcPatternAddCharSet(pattern, FC_CHARSET, set);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern *match = FcFontMatch(nullptr, pattern, &result);
-        FcChar8 *file = nullptr;
-        int index = 0;
-        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            face = openFace(reinterpret_cast<const char *>(file), index);
-        }
-        if (match)
-            FcPatternDestroy(match);
+        face = matchFace(pattern);
     }
     if (set)
         FcCharSetDestroy(set);
@@ -125,6 +114,24 @@ FontFace *openFace(const char *file, int index)
     auto *record = new FontFace{face};
     e.faces[key] = record;
     return record;
+}
+
+FontFace *matchFace(FcPattern *pattern)
+{
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FontFace *face = nullptr;
+    FcChar8 *file = nullptr;
+    int index = 0;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        face = openFace(reinterpret_cast<const char *>(file), index);
+    }
+    if (match)
+        FcPatternDestroy(match);
+    return face;
 }
 
 int emForCellHeight(FontFace *face, int cellHeight)

@@ -5,12 +5,17 @@
 
 #include "text_font.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <mutex>
 
 namespace tessel::platform {
 
 /* Opens (once) face `index` of the font file; null when it cannot be read. */
 FontFace *openFace(const char *file, int index);
+/* The face fontconfig picks for the pattern (substitutions applied to it);
+ * null when none can be opened. */
+FontFace *matchFace(FcPattern *pattern);
 /* The em size in pixels that gives a text cell `cellHeight` pixels high. */
 int emForCellHeight(FontFace *face, int cellHeight);
 void faceMetrics(FontFace *face, int pixelSize, int &ascent, int &descent);

@@ -19,25 +19,6 @@ namespace {
 
 constexpr int kDefaultPixelSize = 12;   // 9 points at 96 dots per inch
 
-// The face fontconfig picks for the pattern; null when none can be opened.
-FontFace *matchFace(FcPattern *pattern)
-{
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
-    FontFace *face = nullptr;
-    FcChar8 *file = nullptr;
-    int index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        face = openFace(reinterpret_cast<const char *>(file), index);
-    }
-    if (match)
-        FcPatternDestroy(match);
-    return face;
-}
-
 }  // namespace
 
 // fontconfig keeps its configuration for the life of the process; it is
