@@ -62,19 +62,9 @@ bool readAlphaHeader(AlphaReader *r) {
 }
 
 bool allocateAlphaImage(AlphaReader *r) {
-    std::uint32_t imageBytes = 0;
-    if (r->width > INT32_MAX || r->height > INT32_MAX || !dibImageBytes(r->width, r->height, 8, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
-    r->dib = allocDib(40 + 256 * 4, imageBytes);
+    r->dib = allocPngDib(r->width, r->height, 8, 256, r->xPelsPerMeter, r->yPelsPerMeter);
     if (!r->dib) return false;
-    BitmapInfoHeader h{40, std::int32_t(r->width), std::int32_t(r->height), 1, 8, BiRgb, imageBytes,
-                       r->xPelsPerMeter, r->yPelsPerMeter, 256, 0};
-    std::memcpy(r->dib->block, &h, sizeof h);
     greyRamp(8, dibPalette(r->dib.get()), nullptr);
-    const std::uint32_t stride = dibStride(r->dib.get());
-    for (std::int32_t y = 0; y < h.biHeight; ++y) std::memset(dibRow(r->dib.get(), y) + r->width, 0, stride - r->width);
     r->rows = bottomUpRows(r->dib.get());
     return r->rows != nullptr;
 }

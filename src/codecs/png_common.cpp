@@ -1,6 +1,7 @@
 #include "codecs/png_common.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "hostapi/error_state.h"
 
@@ -9,6 +10,14 @@ namespace {
 
 [[noreturn]] void jumpBack(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignoreWarning(png_structp, png_const_charp) {}
+
+void clearRowTails(DibHandle *dib) {
+    const std::uint32_t stride = dibStride(dib);
+    const BitmapInfoHeader &h = dibHeader(dib);
+    const std::size_t tail = std::size_t(h.biWidth) * h.biBitCount / 8;
+    if (tail == stride) return;
+    for (std::int32_t y = 0; y < h.biHeight; ++y) std::memset(dibRow(dib, y) + tail, 0, stride - tail);
+}
 
 } // namespace
 
@@ -30,6 +39,22 @@ bool createPngWrite(PngWriteStructs *s) {
     if (!s->png) return false;
     s->info = png_create_info_struct(s->png);
     return s->info != nullptr;
+}
+
+DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_t entries, std::int32_t xPelsPerMeter,
+                   std::int32_t yPelsPerMeter) {
+    std::uint32_t imageBytes = 0;
+    if (width > INT32_MAX || height > INT32_MAX || !dibImageBytes(width, height, bits, &imageBytes)) {
+        setError(ErrOutOfMemory);
+        return nullptr;
+    }
+    DibPtr dib = allocDib(40 + 4 * entries, imageBytes);
+    if (!dib) return nullptr;
+    BitmapInfoHeader h{40, std::int32_t(width), std::int32_t(height), 1, std::uint16_t(bits), BiRgb, imageBytes,
+                       xPelsPerMeter, yPelsPerMeter, entries, 0};
+    std::memcpy(dib->block, &h, sizeof h);
+    clearRowTails(dib.get());
+    return dib;
 }
 
 Array<png_bytep> bottomUpRows(DibHandle *dib) {

@@ -58,6 +58,13 @@ void correctQuadsForGamma(RgbQuad *quads, int count, png_fixed_point fileGamma);
 // The 8-bit correction table libpng builds for that case; false when it would not correct.
 bool pngGammaTable(png_fixed_point fileGamma, std::uint8_t table[256]);
 
+// A DIB for a PNG of width x height: header filled (biSize 40, bits, the colour-table entry
+// count and resolution) and each row's unused bits and padding zeroed, since libpng writes
+// only the pixels; colour table and pixels not yet. Null with ErrOutOfMemory when the size is
+// beyond what the library allocates.
+DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_t entries, std::int32_t xPelsPerMeter,
+                   std::int32_t yPelsPerMeter);
+
 // One row pointer per image row for libpng, the first at the DIB's last row (DIB rows are
 // stored bottom-up); null with ErrOutOfMemory when the array cannot be had.
 Array<png_bytep> bottomUpRows(DibHandle *dib);
