@@ -51,13 +51,9 @@ inline void blend(const std::uint8_t *n00, const std::uint8_t *n10, const std::u
     }
 }
 
-// A position whose neighbours are not all inside the source: the background stands in for
-// those outside, and for the whole pixel when none is inside.
+// A position on the source's border, some neighbours inside and some out: the background
+// stands in for those outside.
 void sampleAtEdge(const Sampler &s, std::int32_t gx, std::int32_t gy, std::int32_t fx, std::int32_t fy, std::uint8_t *out) {
-    if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
-        std::memcpy(out, s.background, 3);
-        return;
-    }
     blend(neighbour(s, gx, gy), neighbour(s, gx + 1, gy), neighbour(s, gx, gy + 1), neighbour(s, gx + 1, gy + 1), fx, fy,
           out);
 }
@@ -88,7 +84,7 @@ void turnRow(const Sampler &s, const std::int32_t *fx, const std::int32_t *fy, s
             const std::uint8_t *p = s.src->bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
             blend(p, p + 3, p + s.stride, p + s.stride + 3, px, py, out);
         } else if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
-            out[0] = s.background[0], out[1] = s.background[1], out[2] = s.background[2];
+            std::memcpy(out, s.background, 3); // no neighbour inside
         } else {
             sampleAtEdge(s, gx, gy, px, py, out);
         }
