@@ -1,10 +1,11 @@
 // Reading Windows BMP files into DIBs (one packed block, 40-byte header, bottom-up rows; RLE
 // files keep their stream).
 //
-// Info headers accepted: the 12-byte core header (16-bit sizes, 3-byte colour entries); the
-// 40-byte BITMAPINFOHEADER and its Windows successors of 52, 56, 108 and 124 bytes (bit-field
-// masks inside the header; alpha mask, colour space and profile ignored); the OS/2 2.x header of
-// 16 or 64 bytes, whose compressions 3 and 4 (Huffman 1D, RLE24) are refused.
+// Info headers read: the 40-byte BITMAPINFOHEADER (bit-field masks in the 12 bytes after it)
+// and the 12-byte core header (16-bit sizes, 3-byte colour entries). Every other header size is
+// refused, as detection refuses it, so the load-any-format entry and this reader take the same
+// files. The bit count is kept as the file gives it (0 reads as 24): workers say for themselves
+// what they do with a count they do not handle.
 //
 // Tolerances, each on purpose:
 // - the pixels start at bfOffBits whenever it lies between the start of the colour table and
@@ -17,10 +18,9 @@
 //   not examined.
 //
 // Sizes are checked before anything is allocated: more than 256 colour entries where the file
-// cannot hold them, or a picture whose byte size no BMP can describe (over 32 bits), is
-// ErrBmpSize; a picture beyond
-// MaxDibBytes is ErrOutOfMemory when it is genuine (the file holds its bytes, or it is RLE),
-// else ErrBmpSize.
+// cannot hold them, or a picture whose row or byte size the stride helper refuses, is
+// ErrBmpSize; a picture beyond MaxDibBytes is ErrOutOfMemory when it is genuine (the file holds
+// its bytes, or it is RLE), else ErrBmpSize.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::uint32_t FileHeaderBytes = 14;
 constexpr std::uint32_t CoreHeaderBytes = 12;
-constexpr std::uint32_t LongestInfoHeader = 124;
+constexpr std::uint32_t InfoHeaderBytes = 40;
 constexpr std::uint32_t MaskBytes = 12;
 
 // What the headers say about the picture and where its parts lie in the file.
@@ -46,7 +46,7 @@ struct BmpLayout {
     std::uint32_t infoBytes;    // size of the info header in the file
     BitmapInfoHeader h;         // as it goes into the DIB: biSize 40, positive height
     std::uint32_t masks[3];     // red, green, blue for BI_BITFIELDS
-    bool topDown, os2Header;
+    bool topDown;
     std::uint32_t entryBytes;   // 3 after a core header, else 4
     std::uint64_t tableStart, tableBytes, pixelStart;
     std::uint32_t headerBytes, imageBytes;
@@ -79,13 +79,6 @@ bool readFileHeader(std::FILE *file, BmpLayout &b) {
     return true;
 }
 
-bool knownInfoSize(std::uint32_t bytes) {
-    switch (bytes) {
-    case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
-    default: return false;
-    }
-}
-
 // The 12-byte core header: 16-bit unsigned width and height, planes, bit count.
 bool readCoreHeader(std::FILE *file, BmpLayout &b) {
     std::uint8_t bytes[8];
@@ -95,22 +88,15 @@ bool readCoreHeader(std::FILE *file, BmpLayout &b) {
     return true;
 }
 
-// Every longer header starts with the fields of BITMAPINFOHEADER (the 16-byte OS/2 one with its
-// first four); the fields a shorter header lacks read as 0. Masks sit at offset 40 from 52 bytes on.
 bool readInfoHeader(std::FILE *file, BmpLayout &b) {
     if (b.infoBytes == CoreHeaderBytes) return readCoreHeader(file, b);
-    if (!knownInfoSize(b.infoBytes)) return fail(ErrBmpHeader);
-    std::uint8_t bytes[LongestInfoHeader] = {};
-    if (!readExact(file, bytes + 4, b.infoBytes - 4)) return false;
+    if (b.infoBytes != InfoHeaderBytes) return fail(ErrBmpHeader);
+    std::uint8_t bytes[InfoHeaderBytes];
+    if (!readExact(file, bytes + 4, InfoHeaderBytes - 4)) return false;
+    std::memcpy(bytes, &b.infoBytes, 4);
     std::memcpy(&b.h, bytes, sizeof b.h);
-    if (b.infoBytes >= 40 + MaskBytes) std::memcpy(b.masks, bytes + 40, MaskBytes);
-    b.os2Header = b.infoBytes == 16 || b.infoBytes == 64;
     b.entryBytes = 4;
     return true;
-}
-
-bool validBitCount(unsigned bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 bool normaliseHeader(BmpLayout &b) {
@@ -118,7 +104,6 @@ bool normaliseHeader(BmpLayout &b) {
     h.biSize = 40;
     if (h.biBitCount == 0) h.biBitCount = 24;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return fail(ErrBmpSize);
-    if (!validBitCount(h.biBitCount)) return fail(ErrBadBitCount);
     b.topDown = h.biHeight < 0;
     if (b.topDown) h.biHeight = -h.biHeight;
     return true;
@@ -126,17 +111,13 @@ bool normaliseHeader(BmpLayout &b) {
 
 bool checkCompression(const BmpLayout &b) {
     if (isRle(b.h)) return !b.topDown || fail(ErrBmpTopDownRle);
-    bool plain = b.h.biCompression == BiRgb || (b.h.biCompression == BiBitfields && !b.os2Header);
-    return plain || fail(ErrBmpCompression);
+    return b.h.biCompression == BiRgb || b.h.biCompression == BiBitfields || fail(ErrBmpCompression);
 }
-
-// A 40-byte header keeps its bit-field masks in the 12 bytes after it.
-bool masksFollowHeader(const BmpLayout &b) { return b.infoBytes == 40 && hasMasks(b.h); }
 
 bool readHeaders(std::FILE *file, BmpLayout &b) {
     if (!readFileHeader(file, b) || !readInfoHeader(file, b) || !normaliseHeader(b) || !checkCompression(b))
         return false;
-    return !masksFollowHeader(b) || readExact(file, b.masks, MaskBytes);
+    return !hasMasks(b.h) || readExact(file, b.masks, MaskBytes);
 }
 
 // Bytes the file holds from offset on.
@@ -148,7 +129,7 @@ std::uint64_t bytesAfter(const BmpLayout &b, std::uint64_t offset) {
 // file can hold (so an absurd biClrUsed is refused before allocating); a table of up to 256 that
 // the file or bfOffBits cuts short keeps its missing entries black.
 bool placeData(BmpLayout &b) {
-    b.tableStart = FileHeaderBytes + b.infoBytes + (masksFollowHeader(b) ? MaskBytes : 0);
+    b.tableStart = FileHeaderBytes + b.infoBytes + (hasMasks(b.h) ? MaskBytes : 0);
     std::uint32_t entries = paletteEntries(b.h);
     b.tableBytes = std::uint64_t(entries) * b.entryBytes;
     if (entries > 256 && b.tableBytes > bytesAfter(b, b.tableStart)) return fail(ErrBmpSize);
@@ -159,8 +140,8 @@ bool placeData(BmpLayout &b) {
 
 // Bytes of the uncompressed picture, or 0 when no BMP could describe that many.
 std::uint64_t pictureBytes(const BitmapInfoHeader &h) {
-    std::uint64_t stride = (std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-    if (stride > UINT32_MAX / std::uint64_t(h.biHeight)) return 0;
+    std::uint64_t stride = dibStride(h.biWidth, h.biBitCount);
+    if (stride == 0 || stride > UINT32_MAX / std::uint64_t(h.biHeight)) return 0;
     return stride * std::uint64_t(h.biHeight);
 }
 

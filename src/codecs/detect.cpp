@@ -41,7 +41,7 @@ ImageType checkBmp(std::FILE *f, std::uint32_t *subtype) {
     } else {
         return ImageUnknown;
     }
-    const bool depthOk = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+    const bool depthOk = isDibBitCount(bitCount);
     if (width == 0 || height == 0 || !depthOk || compression > 3) return ImageUnknown;
     *subtype = compression | (core ? 0x80000000u : 0);
     return ImageBmp;

@@ -147,8 +147,6 @@ bool convertRows(const DibHandle *src, DibHandle *dst) {
     return true;
 }
 
-bool convertible(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 32; }
-
 } // namespace
 
 bool convertTo24Bit(DibHandle *dib) {
@@ -158,7 +156,7 @@ bool convertTo24Bit(DibHandle *dib) {
     }
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biBitCount == 24 || h.biBitCount == 0) return true;
-    if (!convertible(h.biBitCount)) {
+    if (!isDibBitCount(h.biBitCount)) {
         setError(ErrBadBitCount);
         return false;
     }

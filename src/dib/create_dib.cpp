@@ -7,10 +7,6 @@
 namespace tessel {
 namespace {
 
-bool validBitCount(unsigned bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 // Works out headerBytes/imageBytes for a normalised header, filling in biSizeImage for
 // uncompressed data. Returns the error to report, or ErrNone.
 ErrorCode sizeDib(BitmapInfoHeader &h, bool topDown, std::uint32_t *headerBytes, std::uint32_t *imageBytes) {
@@ -56,7 +52,7 @@ DibPtr createDib(const void *header, const void *sourceRows, std::size_t headerL
     std::memcpy(&h, header, sizeof h);
     h.biSize = 40;
     if (h.biBitCount == 0) h.biBitCount = 24;
-    if (!validBitCount(h.biBitCount)) {
+    if (!isDibBitCount(h.biBitCount)) {
         setError(ErrBadBitCount);
         return nullptr;
     }

@@ -52,7 +52,8 @@ using DibPtr = std::unique_ptr<DibHandle, DibDeleter>;
 // beyond this is refused as out of memory before any allocation is tried.
 constexpr std::uint64_t MaxDibBytes = 1ull << 30;
 
-// Bytes per uncompressed row, or 0 when width/bit count make no sense or overflow.
+// Bytes per uncompressed row for any bit count a header can hold (1 to 65535), or 0 when the
+// width or bit count make no sense or the row alone exceeds MaxDibBytes.
 std::uint32_t dibStride(std::int64_t width, unsigned bitCount);
 // stride x height, checked against MaxDibBytes; false when too big (or width invalid).
 bool dibImageBytes(std::int64_t width, std::int64_t height, unsigned bitCount, std::uint32_t *bytes);
@@ -61,6 +62,9 @@ std::uint32_t paletteEntries(const BitmapInfoHeader &h);
 // Header-part bytes for a header: 40, +12 for 16/32-bit BI_BITFIELDS, +4 per colour entry.
 std::uint64_t headerPartBytes(const BitmapInfoHeader &h);
 bool hasMasks(const BitmapInfoHeader &h);
+// The depths images are made with: 1, 4, 8, 16, 24, 32. A BMP file may bring any other count;
+// each worker says what it does with one.
+bool isDibBitCount(unsigned bits);
 bool isRle(const BitmapInfoHeader &h);
 
 inline BitmapInfoHeader &dibHeader(DibHandle *dib) { return *reinterpret_cast<BitmapInfoHeader *>(dib->block); }

@@ -3,7 +3,7 @@
 namespace tessel {
 
 std::uint32_t dibStride(std::int64_t width, unsigned bitCount) {
-    if (width <= 0 || bitCount == 0 || bitCount > 32) return 0;
+    if (width <= 0 || bitCount == 0 || bitCount > UINT16_MAX) return 0;
     std::uint64_t bits = std::uint64_t(width) * bitCount;
     std::uint64_t stride = (bits + 31) / 32 * 4;
     return stride > MaxDibBytes ? 0 : std::uint32_t(stride);
@@ -21,6 +21,10 @@ bool dibImageBytes(std::int64_t width, std::int64_t height, unsigned bitCount, s
 std::uint32_t paletteEntries(const BitmapInfoHeader &h) {
     if (h.biClrUsed == 0 && h.biBitCount <= 8) return 1u << h.biBitCount;
     return h.biClrUsed;
+}
+
+bool isDibBitCount(unsigned bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 bool hasMasks(const BitmapInfoHeader &h) {

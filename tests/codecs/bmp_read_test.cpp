@@ -32,7 +32,7 @@ struct HeaderCase {
 
 class HeaderForms : public testing::TestWithParam<HeaderCase> {};
 
-// Every accepted info header gives the same DIB: 40-byte header, 256 RGBQUADs, the rows.
+// Both info headers read give the same DIB: 40-byte header, 256 RGBQUADs, the rows.
 TEST_P(HeaderForms, LoadTheSameDib) {
     TestHost t;
     std::string dir = scratchDir("bmp-header-forms");
@@ -53,9 +53,7 @@ TEST_P(HeaderForms, LoadTheSameDib) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpRead, HeaderForms,
-                         testing::Values(HeaderCase{"core12", 12}, HeaderCase{"os2_16", 16}, HeaderCase{"info40", 40},
-                                         HeaderCase{"v2_52", 52}, HeaderCase{"v3_56", 56}, HeaderCase{"os2_64", 64},
-                                         HeaderCase{"v4_108", 108}, HeaderCase{"v5_124", 124}),
+                         testing::Values(HeaderCase{"core12", 12}, HeaderCase{"info40", 40}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BmpRead, CoreHeaderWidensThreeByteEntries) {
@@ -102,7 +100,7 @@ struct MaskCase {
 
 class Bitfields : public testing::TestWithParam<MaskCase> {};
 
-// Masks follow a 40-byte header or sit inside a longer one; the DIB keeps them after its header.
+// Masks follow the 40-byte header; the DIB keeps them after its header.
 TEST_P(Bitfields, MasksLandAfterTheHeader) {
     const MaskCase &c = GetParam();
     TestHost t;
@@ -126,9 +124,7 @@ TEST_P(Bitfields, MasksLandAfterTheHeader) {
 
 INSTANTIATE_TEST_SUITE_P(BmpRead, Bitfields,
                          testing::Values(MaskCase{"rgb16_40", 40, 16, 3, 52}, MaskCase{"rgb32_40", 40, 32, 3, 52},
-                                         MaskCase{"rgb16_52", 52, 16, 3, 52}, MaskCase{"rgb16_108", 108, 16, 3, 52},
-                                         MaskCase{"rgb32_124", 124, 32, 3, 52}, MaskCase{"plain16", 40, 16, 0, 40},
-                                         MaskCase{"plain32", 124, 32, 0, 40}),
+                                         MaskCase{"plain16", 40, 16, 0, 40}, MaskCase{"plain32", 40, 32, 0, 40}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BmpRead, TopDownFileLoadsBottomUp) {
@@ -282,20 +278,24 @@ const FailCase FailCases[] = {
     {"ends_in_masks", [] { Bytes f = buildBmp(with([](BmpSpec &s) { s.bits = 16, s.compression = 3, s.palette.clear(), s.masks = {1, 2, 4}; })); f.resize(58); return f; }, 0x10002},
     {"header_size_66", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 66; })); }, 0x60002},
     {"header_size_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 0; })); }, 0x60002},
+    {"os2_header_16", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 16; })); }, 0x60002},
+    {"v2_header_52", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 52; })); }, 0x60002},
+    {"v3_header_56", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 56; })); }, 0x60002},
+    {"os2_header_64", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 64; })); }, 0x60002},
+    {"v4_header_108", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 108; })); }, 0x60002},
+    {"v5_header_124", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 124, s.bits = 32, s.compression = 3, s.palette.clear(), s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}; })); }, 0x60002},
     {"width_0", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0; })); }, 0x60003},
     {"height_0", [] { return buildBmp(with([](BmpSpec &s) { s.height = 0; })); }, 0x60003},
     {"negative_width", [] { return buildBmp(with([](BmpSpec &s) { s.width = -5; })); }, 0x60003},
     {"height_int_min", [] { return buildBmp(with([](BmpSpec &s) { s.height = INT32_MIN; })); }, 0x60003},
     {"core_width_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 12, s.width = 0; })); }, 0x60003},
-    {"bits_2", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 2; })); }, 0x40003},
-    {"bits_30000", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 30000; })); }, 0x40003},
-    {"bits_64", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 64, s.palette.clear(); })); }, 0x40003},
+    {"bits_65535_row_too_long", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0x100000, s.bits = 65535, s.palette.clear(); })); }, 0x60003},
+    {"bits_30000_too_high", [] { return buildBmp(with([](BmpSpec &s) { s.width = 1000, s.height = 1000, s.bits = 30000, s.palette.clear(); })); }, 0x60003},
     {"bi_jpeg", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 0, s.compression = 4; })); }, 0x60004},
     {"alphabitfields", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 32, s.compression = 6; })); }, 0x60004},
     {"rle8_with_4_bits", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 4, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
     {"rle4_with_8_bits", [] { return buildBmp(with([](BmpSpec &s) { s.compression = 2, s.sizeImage = 4; })); }, 0x60004},
-    {"os2_huffman", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 64, s.bits = 1, s.compression = 3; })); }, 0x60004},
-    {"os2_rle24", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 64, s.bits = 24, s.compression = 4; })); }, 0x60004},
+    {"rle8_with_2_bits", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 2, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
     {"rle_top_down", [] { return buildBmp(with([](BmpSpec &s) { s.height = -2, s.compression = 1, s.sizeImage = 12; })); }, 0x70001},
     {"rle_no_size", [] { BmpSpec s = rle8(0); s.bfSize = 20; return buildBmp(s); }, 0x70002},
     {"rle_no_data", [] { BmpSpec s = rle8(12); s.pixels.clear(); return buildBmp(s); }, 0x70002},

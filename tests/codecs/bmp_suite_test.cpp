@@ -6,6 +6,7 @@
 #include <bit>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "bmp_fixtures.h"
 #include "testhost.h"
@@ -40,14 +41,18 @@ void channelBits(const TestHost::Block &b, unsigned bits[3]) {
 }
 
 // What every file of the suite does when loaded: 0 = loads, else the code it fails with.
-// Outside g/ each entry is a decision; the reason is beside it.
+// A file of g/ loads unless it is listed; every other entry is a decision, its reason beside it.
+// Only the 40-byte and the 12-byte info headers are read: the V4 and V5 headers (108, 124
+// bytes), the 52- and 56-byte ones and the OS/2 2.x ones (16, 64) end with 0x60002.
 const std::map<std::string, std::int32_t> Outcomes = {
-    {"b/badbitcount.bmp", 0x40003},    // 30000 bits per pixel
+    {"g/pal8v4.bmp", 0x60002},         // V4 header
+    {"g/pal8v5.bmp", 0x60002},         // V5 header
+    {"b/badbitcount.bmp", 0},          // 30000 bits per pixel: a 30 MB picture, kept as it is
     {"b/badbitssize.bmp", 0},          // biSizeImage is ignored for uncompressed pixels
     {"b/baddens1.bmp", 0},             // resolution is only metadata
     {"b/baddens2.bmp", 0},
     {"b/badfilesize.bmp", 0},          // bfSize is ignored for uncompressed pixels
-    {"b/badheadersize.bmp", 0x60002},  // a 66-byte info header exists in no version
+    {"b/badheadersize.bmp", 0x60002},  // a 66-byte info header
     {"b/badpalettesize.bmp", 0x60003}, // 305 million colours do not fit in the file
     {"b/badplanes.bmp", 0},            // planes are not examined
     {"b/badrle.bmp", 0},               // RLE streams load as they are; expansion guards overruns
@@ -62,47 +67,47 @@ const std::map<std::string, std::int32_t> Outcomes = {
     {"b/rgb16-880.bmp", 0},            // a zero blue mask reads as blue 0
     {"b/rletopdown.bmp", 0x70001},     // RLE cannot be top-down
     {"b/shortfile.bmp", 0},            // ends inside the pixels: the rest stays zero
-    {"q/pal1huffmsb.bmp", 0x60004},    // OS/2 Huffman 1D
+    {"q/pal1huffmsb.bmp", 0x60002},    // 64-byte OS/2 2.x header
     {"q/pal1p1.bmp", 0},
-    {"q/pal2.bmp", 0x40003},           // 2 bits per pixel has no DIB of this library
-    {"q/pal2color.bmp", 0x40003},
+    {"q/pal2.bmp", 0},                 // 2 bits per pixel loads; the workers say what they do with it
+    {"q/pal2color.bmp", 0},
     {"q/pal4rlecut.bmp", 0},
     {"q/pal4rletrns.bmp", 0},
     {"q/pal8offs.bmp", 0},             // pixels after a gap, found through bfOffBits
     {"q/pal8os2-hs.bmp", 0},
     {"q/pal8os2-sz.bmp", 0},
     {"q/pal8os2sp.bmp", 0},            // short core palette: the entries bfOffBits cuts off stay black
-    {"q/pal8os2v2-16.bmp", 0},
+    {"q/pal8os2v2-16.bmp", 0x60002},   // 16-byte OS/2 2.x header
     {"q/pal8os2v2-40sz.bmp", 0},
-    {"q/pal8os2v2-sz.bmp", 0},
-    {"q/pal8os2v2.bmp", 0},
+    {"q/pal8os2v2-sz.bmp", 0x60002},   // 64-byte OS/2 2.x header
+    {"q/pal8os2v2.bmp", 0x60002},
     {"q/pal8oversizepal.bmp", 0},      // all 300 entries are kept
     {"q/pal8rlecut.bmp", 0},
     {"q/pal8rletrns.bmp", 0},
     {"q/rgb16-231.bmp", 0},
     {"q/rgb16-3103.bmp", 0},
     {"q/rgb16faketrns.bmp", 0},
-    {"q/rgb24jpeg.bmp", 0x60004},      // embedded JPEG
+    {"q/rgb24jpeg.bmp", 0x60002},      // 124-byte V5 header (embedded JPEG)
     {"q/rgb24largepal.bmp", 0},
-    {"q/rgb24lprof.bmp", 0},
-    {"q/rgb24png.bmp", 0x60004},       // embedded PNG
-    {"q/rgb24rle24.bmp", 0x60004},     // OS/2 RLE24
+    {"q/rgb24lprof.bmp", 0x60002},     // V5 header
+    {"q/rgb24png.bmp", 0x60002},       // V5 header (embedded PNG)
+    {"q/rgb24rle24.bmp", 0x60002},     // 64-byte OS/2 2.x header (RLE24)
     {"q/rgb32-111110.bmp", 0},
     {"q/rgb32-7187.bmp", 0},
-    {"q/rgb32-xbgr.bmp", 0},
+    {"q/rgb32-xbgr.bmp", 0x60002},     // V5 header
     {"q/rgb32fakealpha.bmp", 0},
-    {"q/rgb32h52.bmp", 0},
-    {"q/rgba16-1924.bmp", 0},          // alpha masks are dropped: DIBs here have no alpha
-    {"q/rgba16-4444.bmp", 0},
-    {"q/rgba16-5551.bmp", 0},
-    {"q/rgba32-1.bmp", 0},
-    {"q/rgba32-1010102.bmp", 0},
-    {"q/rgba32-2.bmp", 0},
-    {"q/rgba32-61754.bmp", 0},
-    {"q/rgba32-81284.bmp", 0},
+    {"q/rgb32h52.bmp", 0x60002},       // 52-byte header
+    {"q/rgba16-1924.bmp", 0x60002},    // V5 header
+    {"q/rgba16-4444.bmp", 0x60002},
+    {"q/rgba16-5551.bmp", 0x60002},
+    {"q/rgba32-1.bmp", 0x60002},
+    {"q/rgba32-1010102.bmp", 0x60002},
+    {"q/rgba32-2.bmp", 0x60002},
+    {"q/rgba32-61754.bmp", 0x60002},
+    {"q/rgba32-81284.bmp", 0x60002},
     {"q/rgba32abf.bmp", 0x60004},      // BI_ALPHABITFIELDS
-    {"q/rgba32h56.bmp", 0},
-    {"q/rgba64.bmp", 0x40003},         // 64 bits per pixel
+    {"q/rgba32h56.bmp", 0x60002},      // 56-byte header
+    {"q/rgba64.bmp", 0},               // 64 bits per pixel loads as it is
     {"x/ba-bm.bmp", 0x60001},          // an OS/2 bitmap array, not "BM"
 };
 
@@ -115,7 +120,7 @@ TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
         for (const std::string &name : filesIn(suite + "/" + group)) {
             std::string key = std::string(group) + "/" + name;
             SCOPED_TRACE(key);
-            std::int32_t expected = group[0] == 'g' ? 0 : Outcomes.count(key) ? Outcomes.at(key) : -1;
+            std::int32_t expected = Outcomes.count(key) ? Outcomes.at(key) : group[0] == 'g' ? 0 : -1;
             ASSERT_NE(expected, -1) << "no decision recorded for this file";
             std::int64_t live = t.liveBlocks();
             Loaded l = load(t, suite + "/" + key);
@@ -131,7 +136,7 @@ TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
             ++seen;
         }
     }
-    EXPECT_EQ(seen, 27 + Outcomes.size());
+    EXPECT_EQ(seen, 27 + Outcomes.size() - 2); // g/ holds 27 files, two of them in the table
 }
 
 // Files Pillow refuses (bit-field layouts it does not know, header sizes it does not read) or
@@ -141,8 +146,6 @@ TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
 const std::map<std::string, std::string> SamePictureAs = {
     {"g/pal4rle.bmp", "g/pal4.bmp"},
     {"g/rgb32bf.bmp", "g/rgb24.bmp"},
-    {"q/rgb32h52.bmp", "g/rgb24.bmp"},
-    {"q/pal8os2v2-16.bmp", "g/pal8.bmp"},
 };
 
 // Loads and keeps what the reader made; ours[i] is empty when it did not load.
@@ -170,12 +173,16 @@ Decoded decodeBoth(TestHost &t, const std::string &suite, const std::vector<std:
     return d;
 }
 
+// Files that load with a bit count no worker turns into colours (2 and 64 bits): there is no
+// picture of ours to compare.
+const std::set<std::string> NoColours = {"q/pal2.bmp", "q/pal2color.bmp", "q/rgba64.bmp"};
+
 std::vector<std::string> comparable(const std::string &suite, bool rle) {
     std::vector<std::string> keys;
     for (const char *group : {"g", "q"})
         for (const std::string &name : filesIn(suite + "/" + group)) {
             std::string key = std::string(group) + "/" + name;
-            if (Outcomes.count(key) && Outcomes.at(key) != 0) continue;
+            if ((Outcomes.count(key) && Outcomes.at(key) != 0) || NoColours.count(key)) continue;
             bool isRle = name.find("rle") != std::string::npos;
             if (isRle == rle) keys.push_back(key);
         }
