@@ -1,5 +1,6 @@
-// PNG writer: 1-, 4- and 8-bit images as palette files, every other depth as 8-bit RGB, with
-// the options of the PngInfo record. The plain writer is the extended one with no options.
+// PNG writer: 1-, 4- and 8-bit images as palette files, every other depth of 16 bits or more as
+// 8-bit RGB, with the options of the PngInfo record. The plain writer is the extended one with
+// no options.
 // libpng reads the rows straight out of the image (palette rows are already packed the way
 // PNG stores them, colour rows are swapped from BGR by libpng), so nothing is copied per row.
 #include <cstring>
@@ -30,9 +31,14 @@ struct PngWriter {
 bool isPaletteDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8; }
 
 // The writer's table: palette depths as they are (RLE expanded on a copy), 16 and 32 bits
-// converted on a copy, 24 bits as they are.
+// converted on a copy, 24 bits and every other count as they are. A colour row is read as three
+// bytes a pixel, which a row of fewer than 24 bits a pixel does not hold: such counts are refused.
 bool prepareSource(const DibHandle *image, CodecSource *out) {
     const BitmapInfoHeader &h = dibHeader(image);
+    if (!isDibBitCount(h.biBitCount) && h.biBitCount < 24) {
+        setError(ErrBadBitCount);
+        return false;
+    }
     if (h.biBitCount == 16 || h.biBitCount == 32) return sourceAs24Bit(image, out);
     if (isRle(h)) {
         out->owned = plainCopy(image);

@@ -83,6 +83,12 @@ bool convertTo8Bit(DibHandle *dib, std::int32_t paletteOption, std::int32_t dith
         return false;
     }
     if (dibHeader(dib).biBitCount == 8) return true;
+    // No pixel of another depth maps to an index, and above 8 bits its colour count of 0 would
+    // ask for an image with no colour table: refused before anything is made.
+    if (!isDibBitCount(dibHeader(dib).biBitCount)) {
+        setError(ErrBadBitCount);
+        return false;
+    }
     Reduction r;
     if (!prepareReduction(dib, ditherOption, &r)) return false;
     DibPtr target = blankTarget(r.source, r.entries);

@@ -50,10 +50,17 @@ void copySubBytePixels(std::uint8_t *dst, const std::uint8_t *src, std::int32_t 
     }
 }
 
+// Bytes of a row the copy fills whole; the rest is cleared first (sub-byte pixels are ORed into
+// a cleared row, and rows of depths no pixel copy serves stay zero).
+std::size_t wholeBytes(unsigned bits, std::int32_t n) {
+    bool bytePixels = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return bytePixels ? std::size_t(n) * (bits / 8) : 0;
+}
+
 // One row: n pixels from column x of src (mirrored: taken right to left), padding zeroed.
 void copyRow(std::uint8_t *dst, const std::uint8_t *src, unsigned bits, std::uint32_t stride, std::int32_t x,
              std::int32_t n, bool mirror) {
-    const std::size_t used = bits >= 8 ? std::size_t(n) * (bits / 8) : 0;
+    const std::size_t used = wholeBytes(bits, n);
     std::memset(dst + used, 0, stride - used);
     const std::size_t at = std::size_t(x) * (bits / 8);
     switch (bits) {
@@ -63,7 +70,7 @@ void copyRow(std::uint8_t *dst, const std::uint8_t *src, unsigned bits, std::uin
     case 16: copyBytePixels<2>(dst, src + at, n, mirror); break;
     case 24: copyBytePixels<3>(dst, src + at, n, mirror); break;
     case 32: copyBytePixels<4>(dst, src + at, n, mirror); break;
-    default: break; // no pixels of other depths exist; the row stays zero
+    default: break; // other depths move no pixels: the row stays zero
     }
 }
 
