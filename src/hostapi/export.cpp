@@ -33,12 +33,12 @@ void markInt(VarArg &v) {
     if (v.var) v.var->type = HOST_TYPE_INT;
 }
 
-bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes) {
+bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes, Resize when) {
     if (!v.var) {
         setError(ErrNoArgument);
         return false;
     }
-    if (v.var->size >= bytes && v.value) return true;
+    if (when == Resize::WhenShort && v.var->size >= bytes && v.value) return true;
     if (call->resizeVariable(call, v.var, bytes, 0) != 0 || v.var->size < bytes || !v.var->data) {
         setError(ErrOutOfMemory);
         return false;
@@ -47,12 +47,12 @@ bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes) {
     return true;
 }
 
-bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count) {
+bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count, Resize when) {
     if (count < 0 || count > INT32_MAX / 4) {
         setError(ErrOutOfMemory);
         return false;
     }
-    if (!resizeBytes(call, v, std::max(count, 1) * 4)) return false;
+    if (!resizeBytes(call, v, std::max(count, 1) * 4, when)) return false;
     v.var->type = HOST_TYPE_INT;
     v.var->count = count;
     v.var->count2 = 0;

@@ -50,11 +50,14 @@ void markInt(VarArg &v);
 // Sets the type word and stores value into element 0; false with ErrOutOfMemory if the
 // variable had no room and could not be resized.
 bool storeInt(HostCallInfo *call, VarArg &v, std::int32_t value);
-// Gives v room for count integers (through the host), sets its type word and count.
-// Resizes only when the storage is too small; false with ErrOutOfMemory on failure.
-bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count);
+// When the host's resizeVariable is asked: only for storage that is too small, or on every call
+// where an export's contract says it resizes (what a resize does is the host's business).
+enum class Resize { WhenShort, Always };
+// Gives v room for count integers (through the host), sets its type word and count; false with
+// ErrOutOfMemory on failure.
+bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count, Resize when = Resize::WhenShort);
 // Gives v at least bytes bytes of storage; false with ErrOutOfMemory on failure.
-bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes);
+bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes, Resize when = Resize::WhenShort);
 // Stores up to n integers into elements 0.. of an integer variable that already has room.
 void writeInts(VarArg &v, const std::int32_t *values, std::int32_t n);
 

@@ -17,6 +17,13 @@ constexpr std::int32_t PaletteElements = 256;
 // Makes v an integer array of at least n elements, resizing only when its storage is too small.
 bool ensureInts(HostCallInfo *call, VarArg &v, std::int32_t n) { return isIntVariable(v, n) || resizeInts(call, v, n); }
 
+// A palette array is resized through the host when more than 16 entries are stored; with fewer
+// it is only grown when it cannot hold them (writing past it is never an option).
+constexpr std::int32_t PaletteRoom = 16;
+bool preparePalette(HostCallInfo *call, VarArg &v, std::int32_t entries) {
+    return resizeInts(call, v, entries, entries > PaletteRoom ? Resize::Always : Resize::WhenShort);
+}
+
 // The script's nine-integer view of the header.
 bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
     if (!ensureInts(call, v, HeaderElements)) return false;
@@ -47,7 +54,8 @@ std::int32_t getDib(HostCallInfo *call, const DibHandle *dib, VarArg &header, Va
         setError(ErrOutOfMemory);
         return -1;
     }
-    if (!resizeInts(call, palette, entries) || !resizeBytes(call, pixels, std::int32_t(pixelLength))) return -1;
+    if (!preparePalette(call, palette, entries) || !resizeBytes(call, pixels, std::int32_t(pixelLength), Resize::Always))
+        return -1;
     if (!copyDibData(dib, scratch.get(), &headerLength, pixels.value, &pixelLength)) return -1;
     if (!storeHeader(call, header, dib)) return -1;
     storeColours(palette, scratch.get() + 40, entries);
@@ -95,7 +103,7 @@ TS_EXPORT_FUNCTION(ts_PaletteDIB) {
     if (std::int32_t e = hostError(call)) return e;
     RgbQuad table[PaletteElements];
     const std::int32_t count = std::int32_t(readPalette(dib, table, PaletteElements));
-    if (!resizeInts(call, palette, count)) return 0;
+    if (!preparePalette(call, palette, count)) return 0;
     storeColours(palette, reinterpret_cast<const std::uint8_t *>(table), count);
     return -count;
 }

@@ -90,6 +90,37 @@ TEST(GetDIB, MasksCountAsEntriesAndStreamsAreCopiedRaw) {
     t.deleteImage(packed);
 }
 
+// The pixel variable is resized to imageBytes through the host on every call, also when it
+// already has room; the palette array is resized when more than 16 entries are stored.
+TEST(GetDIB, AsksTheHostToResizeEveryTime) {
+    TestHost t;
+    std::int32_t image = t.createImage({3, 2, 8, 0, 0, 0, 0, 20}, rampPalette(20), padRows({{1, 2, 3}, {4, 5, 6}}, 4));
+    Variable &h = t.intArray(9), &pal = t.intArray(300), &px = t.bytes(1000);
+    ASSERT_EQ(t.call("ts_GetDIB", {integer(image), variable(h), variable(pal), variable(px)}), -8);
+    EXPECT_EQ(px.rec.size, 8) << "the host was not asked to resize the pixel variable";
+    EXPECT_EQ(pal.rec.size, 80) << "the host was not asked to resize the palette array";
+    EXPECT_EQ(pal.rec.count, 20);
+
+    // A host that refuses to resize fails the call, even though the variable had room.
+    Variable &refusing = t.bytes(1000);
+    refusing.limit = 4;
+    t.clearError();
+    EXPECT_EQ(t.call("ts_GetDIB", {integer(image), variable(h), variable(pal), variable(refusing)}), -1);
+    EXPECT_EQ(t.lastError(), 0x30001);
+
+    // Up to 16 entries a palette array with room is used as it is; a shorter one is grown.
+    std::int32_t small = t.createImage({3, 2, 4}, rampPalette(16));
+    Variable &room = t.intArray(40), &shortPal = t.intArray(2);
+    ASSERT_EQ(t.call("ts_GetDIB", {integer(small), variable(h), variable(room), variable(px)}), -8);
+    EXPECT_EQ(room.rec.size, 160);
+    EXPECT_EQ(room.rec.count, 16);
+    ASSERT_EQ(t.call("ts_GetDIB", {integer(small), variable(h), variable(shortPal), variable(px)}), -8);
+    EXPECT_GE(shortPal.rec.size, 64);
+    EXPECT_EQ(TestHost::intAt(shortPal, 15), rampPalette(16)[15]);
+    t.deleteImage(image);
+    t.deleteImage(small);
+}
+
 TEST(GetDIB, MissingImageIsNoImage) {
     TestHost t;
     t.clearError();
