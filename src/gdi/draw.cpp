@@ -66,9 +66,7 @@ bool drawCut(HDC dc, const DibHandle *dib, const DrawRequest &r) {
     return blit(dc, memory.dc, cut.get(), r);
 }
 
-} // namespace
-
-bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request) {
+bool checkAndDraw(HDC dc, const DibHandle *dib, const DrawRequest &request) {
     if (!dib) {
         setError(ErrNoImage);
         return false;
@@ -77,13 +75,21 @@ bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request) {
         setError(ErrNoArgument);
         return false;
     }
-    if (request.scale != DrawScale::StretchedWithMode) return drawCut(dc, dib, request);
+    return drawCut(dc, dib, request);
+}
+
+} // namespace
+
+// With a stretch mode the mode is set before anything else is looked at (no device context
+// fails there too), and once set the previous mode comes back on every path.
+bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request) {
+    if (request.scale != DrawScale::StretchedWithMode) return checkAndDraw(dc, dib, request);
     int previous = SetStretchBltMode(dc, request.mode);
     if (!previous) {
         setError(ErrStretchMode);
         return false;
     }
-    bool drawn = drawCut(dc, dib, request);
+    bool drawn = checkAndDraw(dc, dib, request);
     SetStretchBltMode(dc, previous);
     return drawn;
 }

@@ -84,7 +84,7 @@ TEST_F(FailureTest, DrawingCodes) {
 
 TEST_F(FailureTest, CodesInTheirOrder) {
     // A zero or unknown handle comes before a missing screen.
-    const char *names[] = {"ts_DIBtoDC", "ts_DIBtoDCex", "ts_DIBtoDCex2"};
+    const char *names[] = {"ts_DIBtoDC", "ts_DIBtoDCex"};
     std::int32_t gone = image24(t, 1, 1, Pixels{0});
     t.deleteImage(gone);
     for (const char *name : names) {
@@ -97,6 +97,44 @@ TEST_F(FailureTest, CodesInTheirOrder) {
     }
     EXPECT_GT(t.call("ts_DIBtoDC", {integer(0), integer(0), integer(0), integer(0), integer(0)}), 0)
         << "the handle is required: the host's error";
+}
+
+// The stretch mode is set first: no device context, or a mode the platform refuses, is 0xa0002
+// whatever else is wrong. Once set, the previous mode comes back on every path.
+TEST_F(FailureTest, StretchModeComesFirstAndIsAlwaysRestored) {
+    auto drawEx2 = [&](std::int32_t screenId, std::int32_t handle, std::int32_t mode) {
+        t.clearError();
+        return t.call("ts_DIBtoDCex2", {integer(screenId), integer(0), integer(0), integer(2), integer(2), integer(handle),
+                                        integer(0), integer(0), integer(0), integer(0), integer(0xCC0020), integer(mode)});
+    };
+    struct Case {
+        const char *name;
+        std::int32_t screenId, handle, mode, code;
+    } cases[] = {
+        {"no screen, no image", 5, 0, 3, 0xa0002},
+        {"no screen", 5, image, 3, 0xa0002},
+        {"refused mode, no image", 0, 0, 99, 0xa0002},
+        {"refused mode 0", 0, image, 0, 0xa0002},
+        {"no image after the mode was set", 0, 0, 3, 0x50004},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStretchBltMode(screen.rec.memoryDc, WHITEONBLACK);
+        Pixels before = screen.all();
+        EXPECT_EQ(drawEx2(c.screenId, c.handle, c.mode), -1);
+        EXPECT_EQ(t.lastError(), c.code) << std::hex << t.lastError();
+        EXPECT_EQ(GetStretchBltMode(screen.rec.memoryDc), WHITEONBLACK) << "the screen is left in another mode";
+        EXPECT_EQ(screen.all(), before);
+    }
+    // Failures after the mode was set: the section, the memory context, the selection, the copy.
+    for (const char *function : {"CreateDIBSection", "CreateCompatibleDC", "SelectObject", "StretchBlt"}) {
+        SCOPED_TRACE(function);
+        SetStretchBltMode(screen.rec.memoryDc, BLACKONWHITE);
+        TesselPlatformFailCall(function, 1);
+        EXPECT_EQ(drawEx2(0, image, HALFTONE), -1);
+        TesselPlatformFailCall(nullptr, 0);
+        EXPECT_EQ(GetStretchBltMode(screen.rec.memoryDc), BLACKONWHITE);
+    }
 }
 
 TEST_F(FailureTest, SuccessfulCallsReleaseEverything) {
