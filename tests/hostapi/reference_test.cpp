@@ -1,15 +1,19 @@
 // The reference for script authors is checked against the code, so it cannot drift: every
 // export the header declares exists in the plug-in and has its section, every section names
-// a real export, and every error code of the table is listed with its name.
+// a real export, every error code of the table is listed with its name, and every example runs.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testhost.h"
 
@@ -53,6 +57,39 @@ TEST(Reference, EveryErrorCodeIsListedWithItsName) {
         EXPECT_NE(reference.find(line.str()), std::string::npos) << line.str();
     }
     EXPECT_EQ(codes, 40);
+}
+
+// The text of every ```tss block, in order.
+std::vector<std::string> scriptBlocks(const std::string &text) {
+    std::vector<std::string> blocks;
+    for (std::size_t at = 0; (at = text.find("```tss\n", at)) != std::string::npos;) {
+        std::size_t start = at + 7, end = text.find("```", start);
+        if (end == std::string::npos) break;
+        blocks.push_back(text.substr(start, end - start));
+        at = end + 3;
+    }
+    return blocks;
+}
+
+// Every example runs through tessel-run to its end (no host error, no stop), each after the
+// setup the reference opens with, in a scratch folder with the bundled images at hand.
+TEST(Reference, EveryExampleRunsThroughTesselRun) {
+    const std::string program = TESSEL_BINARY_DIR "/bin/tessel-run";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "tessel-run is not built";
+    std::vector<std::string> blocks = scriptBlocks(readFile(sourceDir + "/docs/reference.md"));
+    ASSERT_GE(blocks.size(), 54u);
+    const std::string &setup = blocks[0];
+    ASSERT_NE(setup.find("; The setup"), std::string::npos) << "the first example is the setup";
+    std::string dir = testhost::scratchDir("reference-examples");
+    std::filesystem::create_directory_symlink(sourceDir + "/examples", dir + "/examples");
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        std::string name = "example" + std::to_string(i);
+        std::ofstream(dir + "/" + name + ".tss", std::ios::binary) << setup << blocks[i];
+        std::string command = "cd '" + dir + "' && '" + program + "' " + name + ".tss >" + name + ".out 2>" + name + ".err";
+        int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << blocks[i] << readFile(dir + "/" + name + ".err");
+        EXPECT_EQ(readFile(dir + "/" + name + ".err"), "") << blocks[i];
+    }
 }
 
 } // namespace
