@@ -139,6 +139,37 @@ TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
     EXPECT_EQ(seen, 27 + Outcomes.size() - 2); // g/ holds 27 files, two of them in the table
 }
 
+// The load-any-format entry takes the files the BMP reader takes, with the header sizes it reads:
+// every file of another header size is refused by both. Files of bit counts outside 1, 4, 8,
+// 16, 24, 32 are left to ts_BMPtoDIB (detection does not call them BMP).
+TEST(BmpSuite, LoadAnyAgreesWithTheBmpReader) {
+    NEED_SUITE();
+    TestHost t;
+    int refusedHeaders = 0;
+    for (const char *group : {"g", "q", "b"}) {
+        for (const std::string &name : filesIn(suite + "/" + group)) {
+            std::string path = suite + "/" + group + "/" + name;
+            SCOPED_TRACE(path);
+            Loaded own = load(t, path);
+            t.clearError();
+            Variable &result = t.ints({0});
+            std::int32_t any = t.call("ts_ToDIB", {string(path), variable(result)});
+            std::int32_t handle = TestHost::intAt(result, 0);
+            if (own.error == 0x60002) {
+                EXPECT_EQ(any, -1);
+                EXPECT_EQ(t.lastError(), 0x10004);
+                ++refusedHeaders;
+            }
+            if (any == 0) {
+                EXPECT_EQ(t.block(handle), t.block(own.handle)) << "loaded by ts_ToDIB alone, or differently";
+            }
+            t.deleteImage(handle);
+            t.deleteImage(own.handle);
+        }
+    }
+    EXPECT_EQ(refusedHeaders, std::count_if(Outcomes.begin(), Outcomes.end(), [](const auto &o) { return o.second == 0x60002; }));
+}
+
 // Files Pillow refuses (bit-field layouts it does not know, header sizes it does not read) or
 // misreads, that draw the same picture as another file of the suite; they are compared with
 // Pillow's decode of that one. Pillow 9.4 drops the last pixel of every odd-length RLE4
