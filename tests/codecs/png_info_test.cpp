@@ -100,6 +100,12 @@ TEST(PngInfo, PaletteVariableGrowsOnlyAboveSixteenEntries) {
         EXPECT_EQ(palette.rec.data == before, n == 16);
         EXPECT_EQ(tshost::ints(palette)[n - 1], (n - 1) << 16 | (256 - n) << 8 | 9);
         EXPECT_EQ(t.resultValue(), n);
+
+        // Above 16 entries the host is asked to resize even a variable that has room.
+        Variable &roomy = t.intArray(300);
+        ASSERT_EQ(t.call("ts_InfoPNG", {string(dir + "/p.png"), variable(info), variable(header), variable(roomy)}), 0);
+        EXPECT_EQ(roomy.rec.size, n == 16 ? 1200 : 4 * n);
+        EXPECT_EQ(roomy.rec.count, n);
     }
 }
 
