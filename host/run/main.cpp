@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "plugin_location.h"
 #include "runtime.h"
 #include "screens.h"
 #include "statements.h"
@@ -20,7 +21,7 @@ struct Options {
     std::string plugin;
     std::string scriptFile;
     std::vector<std::string> lines; // -e
-    bool help = false, list = false;
+    bool help = false, list = false, version = false;
     ScreenOptions screens;
 };
 
@@ -28,17 +29,19 @@ const char *const usageText =
     "usage: tessel-run [--plugin PATH] [SCREEN OPTIONS] SCRIPT\n"
     "       tessel-run [--plugin PATH] -e LINE [-e LINE ...]\n"
     "       tessel-run [--plugin PATH] --list\n"
-    "       tessel-run --help\n";
+    "       tessel-run --help | --version\n";
 
 void printHelp() {
     std::cout << usageText
               << "\nRuns a Tessel script: calls of the plug-in's ts_ exports, with variables, arrays,\n"
                  "expressions and repeat loops. SCRIPT '-' reads the script from standard input.\n"
                  "\noptions:\n"
-                 "  --plugin PATH  the plug-in to load (default: libtessel.so beside tessel-run)\n"
+                 "  --plugin PATH  the plug-in to load (default: libtessel.so beside tessel-run, else the\n"
+                 "                 installed one, ../lib/<multiarch>/tessel/libtessel.so from it)\n"
                  "  -e LINE        run LINE as a line of script (repeat -e for more lines)\n"
                  "  --list         list the ts_ exports of the loaded plug-in and exit\n"
                  "  --help, -h     show this help and exit\n"
+                 "  --version      show the versions of tessel-run and of the plug-in and exit\n"
                  "  --save-screens DIR  at the end, write each screen's picture to DIR/screen<id>.png\n"
                  "  --show         show the screens as windows (needs a display) and keep them up\n"
                  "                 after the script until they are closed\n"
@@ -76,6 +79,8 @@ int parseOptions(int argc, char **argv, Options &o) {
             endOfOptions = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--list") {
             o.list = true;
         } else if (a == "--show") {
@@ -103,7 +108,7 @@ int parseOptions(int argc, char **argv, Options &o) {
             return usageError("unknown option '" + a + "'");
         }
     }
-    if (o.help || o.list) return -1;
+    if (o.help || o.list || o.version) return -1;
     if (o.scriptFile.empty() == o.lines.empty()) return usageError("give either a script file or -e lines");
     return -1;
 }
@@ -158,8 +163,9 @@ int main(int argc, char **argv) {
         printHelp();
         return 0;
     }
-    Plugin plugin;
     std::string error, path = o.plugin.empty() ? defaultPluginPath() : o.plugin;
+    if (o.version) return printVersion(path);
+    Plugin plugin;
     if (!loadPlugin(plugin, path, error)) {
         std::cerr << "tessel-run: cannot load the plug-in " << path << ": " << error << '\n';
         return ExitScriptError;

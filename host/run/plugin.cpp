@@ -115,14 +115,6 @@ TsExport Plugin::find(const std::string &name) const {
     return reinterpret_cast<TsExport>(dlsym(handle, name.c_str()));
 }
 
-std::string defaultPluginPath() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "libtessel.so";
-    std::string path(self, std::size_t(n));
-    return path.substr(0, path.rfind('/') + 1) + "libtessel.so";
-}
-
 bool loadPlugin(Plugin &plugin, const std::string &path, std::string &error) {
     // A bare file name is a file here, not a name to look up on the library search path.
     plugin.path = path.find('/') == std::string::npos ? "./" + path : path;

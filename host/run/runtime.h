@@ -23,8 +23,6 @@ struct Plugin {
     TsExport find(const std::string &name) const;
 };
 
-// libtessel.so in the folder of the running executable.
-std::string defaultPluginPath();
 // Loads the plug-in; false with a reason in error. The plug-in stays loaded for the life of
 // the process: images a script did not delete stay owned by it, as with any host.
 bool loadPlugin(Plugin &plugin, const std::string &path, std::string &error);

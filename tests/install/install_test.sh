@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Installs a build tree into a scratch prefix and uses it from a scratch folder outside the
+# checkout, as a user and a host author would: the layout, nothing pointing back at the build,
+# the installed tour against the build tree's, --version, the example host built through the
+# pkg-config file and through the CMake package; then the prefix is moved and all of it again.
+# Given a Debian package, the prefix is its /usr unpacked (dpkg-deb -x) instead, and its fields
+# and the libraries it depends on are checked too.
+#   install_test.sh BUILD_DIR SOURCE_DIR LIBDIR VERSION [HOST_CFLAGS [PACKAGE.deb]]
+set -euo pipefail
+build=$1 source=$2 libdir=$3 version=$4 cflags=${5:-} package=${6:-}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessel-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+fail() { echo "install test: $*" >&2; exit 1; }
+major=${version%%.*} minor=${version#*.}
+
+check_layout() { # prefix
+    local f
+    for f in bin/tessel-run bin/updater "$libdir/tessel/libtessel.so" \
+             "$libdir/libtessel-platform.so.$major" "$libdir/libtessel-platform.so" \
+             include/tessel/host.h include/tessel/errors.h include/tessel/host_screen.h \
+             include/tessel/platform.h include/tessel/platform/types.h \
+             share/doc/tessel/reference.md share/doc/tessel/scripting.md \
+             share/doc/tessel/examples/tour.tss share/doc/tessel/examples/images/photo.jpg \
+             share/doc/tessel/examples/host/tessel_call.c share/doc/tessel/examples/host/CMakeLists.txt \
+             "$libdir/pkgconfig/tessel.pc" "$libdir/cmake/Tessel/TesselConfig.cmake" \
+             "$libdir/cmake/Tessel/TesselConfigVersion.cmake" \
+             share/man/man1/tessel-run.1 share/man/man1/updater.1; do
+        [ -e "$1/$f" ] || fail "$f is not installed"
+    done
+    [ ! -e "$1/include/tessel/platform/testing.h" ] || fail "the platform's test switch is installed"
+    readelf -d "$1/$libdir/libtessel-platform.so.$major" | grep -q "SONAME.*\[libtessel-platform.so.$major\]" ||
+        fail "the platform library has no versioned SONAME"
+}
+
+# Programs and libraries find each other through $ORIGIN only; no other file names the
+# checkout or the build tree.
+check_no_build_paths() { # prefix
+    local f runpath
+    while IFS= read -r -d '' f; do
+        if [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ]; then
+            runpath=$(readelf -d "$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+            case ":$runpath" in *:/*) fail "$f has an absolute search path: $runpath" ;; esac
+        elif grep -q -F -e "$source" -e "$build" "$f"; then
+            fail "$f names the checkout or the build tree"
+        fi
+    done < <(find "$1" -type f -print0)
+}
+
+check_man_pages() { # prefix
+    grep -q -F '\-\-version' "$1/share/man/man1/tessel-run.1" || fail "tessel-run(1) lacks --version"
+    grep -q 'tour.tss' "$1/share/man/man1/tessel-run.1" || fail "tessel-run(1) lacks its examples"
+    grep -q "^\.TH.*$version" "$1/share/man/man1/updater.1" || fail "updater(1) lacks the version"
+}
+
+# A tour's printout with its examples folder and the addresses it shows (which differ from run
+# to run) put in words.
+normalise() { # printout, examples folder
+    sed -i -e "s|$2|EXAMPLES|g" -e 's/ at 0x[0-9a-f]\+/ at ADDRESS/g' "$1"
+}
+
+# The tour, run from its installed place in a folder of its own, prints and writes what it does
+# from the build tree; file names differ only in the examples folder.
+check_tour() { # prefix, folder for the run
+    mkdir "$2"
+    (cd "$2" && "$1/bin/tessel-run" "$1/share/doc/tessel/examples/tour.tss" >stdout 2>stderr) ||
+        fail "the installed tour failed: $(cat "$2/stderr")"
+    normalise "$2/stdout" "$1/share/doc/tessel/examples"
+    diff -u built/stdout "$2/stdout" || fail "the installed tour prints otherwise than the build tree's"
+    diff -r built/out "$2/out" || fail "the installed tour writes otherwise than the build tree's"
+}
+
+check_version() { # prefix
+    local expected="tessel-run $version
+plug-in $((major * 100 + 10#$minor)) ($1/$libdir/tessel/libtessel.so)"
+    [ "$("$1/bin/tessel-run" --version)" = "$expected" ] ||
+        fail "--version says '$("$1/bin/tessel-run" --version)', not '$expected'"
+}
+
+run_host() { # program, name of the build
+    local expected='ts_GetImageType: returned -2, result value 0, result text "0"'
+    local got
+    got=$("$1" ts_GetImageType "$prefix/share/doc/tessel/examples/images/photo.jpg") ||
+        fail "the example host built by $2 failed"
+    [ "$got" = "$expected" ] || fail "the example host built by $2 says '$got'"
+    got=$("$1" ts_TesselVersion)
+    [ "$got" = "ts_TesselVersion: returned -$((major * 100 + 10#$minor)), result value 0, result text \"\"" ] ||
+        fail "the example host built by $2 says '$got'"
+}
+
+check_host_pkgconfig() { # prefix
+    local plugin
+    export PKG_CONFIG_PATH="$1/$libdir/pkgconfig"
+    plugin=$(pkg-config --variable=plugin tessel)
+    [ "$(realpath "$plugin")" = "$1/$libdir/tessel/libtessel.so" ] || fail "tessel.pc names the plug-in $plugin"
+    [ "$(pkg-config --modversion tessel)" = "$version" ] || fail "tessel.pc has another version"
+    # shellcheck disable=SC2046,SC2086
+    cc $cflags "$1/share/doc/tessel/examples/host/tessel_call.c" $(pkg-config --cflags --libs tessel) \
+        -DTESSEL_PLUGIN="\"$plugin\"" -o host-pc || fail "the example host does not build through pkg-config"
+    run_host ./host-pc pkg-config
+}
+
+check_host_cmake() { # prefix
+    rm -rf host-cmake
+    cmake -S "$1/share/doc/tessel/examples/host" -B host-cmake -DCMAKE_PREFIX_PATH="$1" \
+        -DCMAKE_C_FLAGS="$cflags" >cmake.log 2>&1 || fail "the example host does not configure: $(cat cmake.log)"
+    cmake --build host-cmake >>cmake.log 2>&1 || fail "the example host does not build: $(cat cmake.log)"
+    run_host host-cmake/tessel_call "the CMake package"
+}
+
+check_programs_resolve() { # prefix
+    local f
+    for f in "$1/bin/tessel-run" "$1/bin/updater" "$1/$libdir/tessel/libtessel.so"; do
+        ! ldd "$f" | grep -q 'not found' || fail "$f misses libraries: $(ldd "$f" | grep 'not found')"
+    done
+    # The updater's icon is compiled in; it finds it through its own exported resource table.
+    nm -D --defined-only "$1/bin/updater" | grep -q ' TesselResources$' || fail "the updater lost its resources"
+}
+
+check_all() { # prefix, run folder
+    prefix=$1
+    check_layout "$1"
+    check_no_build_paths "$1"
+    check_man_pages "$1"
+    check_programs_resolve "$1"
+    check_version "$1"
+    check_tour "$1" "$2"
+    check_host_pkgconfig "$1"
+    check_host_cmake "$1"
+}
+
+# The package's own fields, and a Depends that names what the binaries link and the font.
+check_package_fields() { # package
+    local field depends
+    [ "$(basename "$1")" = "tessel_${version}_amd64.deb" ] || fail "the package is named $(basename "$1")"
+    for field in Package:tessel Version:"$version" Architecture:amd64 Section:graphics; do
+        [ "$(dpkg-deb -f "$1" "${field%%:*}")" = "${field#*:}" ] || fail "the package's ${field%%:*} is not ${field#*:}"
+    done
+    [ -n "$(dpkg-deb -f "$1" Maintainer)" ] && [ -n "$(dpkg-deb -f "$1" Description)" ] ||
+        fail "the package has no maintainer or no description"
+    depends=$(dpkg-deb -f "$1" Depends)
+    for field in libjpeg libpng zlib1g libsdl2 libcurl libfreetype libfontconfig fonts-ipafont-gothic; do
+        [[ ", $depends" == *", $field"* ]] || fail "the package's Depends lacks $field: $depends"
+    done
+    echo "install test: $(basename "$1") depends on $depends"
+}
+
+if [ -n "$package" ]; then
+    check_package_fields "$package"
+    dpkg-deb -x "$package" root || fail "the package does not unpack"
+    mv root/usr "$scratch/prefix"
+else
+    cmake --install "$build" --prefix "$scratch/prefix" >install.log || fail "cmake --install failed"
+fi
+mkdir built
+(cd built && "$build/bin/tessel-run" "$source/examples/tour.tss" >stdout 2>stderr) || fail "the build tree's tour failed"
+normalise built/stdout "$source/examples"
+
+check_all "$scratch/prefix" run
+mv "$scratch/prefix" "$scratch/moved"
+check_all "$scratch/moved" run-moved
+echo "install test: installed, moved and used from $scratch"
