@@ -75,6 +75,10 @@ check_version() { # prefix
 plug-in $((major * 100 + 10#$minor)) ($1/$libdir/tessel/libtessel.so)"
     [ "$("$1/bin/tessel-run" --version)" = "$expected" ] ||
         fail "--version says '$("$1/bin/tessel-run" --version)', not '$expected'"
+    local status=0 got
+    got=$("$1/bin/tessel-run" --plugin "$scratch/none.so" --version 2>/dev/null) || status=$?
+    [ "$status" = 1 ] && [ "$got" = "tessel-run $version" ] ||
+        fail "--version without a plug-in says '$got' and ends with $status"
 }
 
 run_host() { # program, name of the build
@@ -139,10 +143,15 @@ check_package_fields() { # package
     [ -n "$(dpkg-deb -f "$1" Maintainer)" ] && [ -n "$(dpkg-deb -f "$1" Description)" ] ||
         fail "the package has no maintainer or no description"
     depends=$(dpkg-deb -f "$1" Depends)
-    for field in libjpeg libpng zlib1g libsdl2 libcurl libfreetype libfontconfig fonts-ipafont-gothic; do
+    for field in libjpeg libpng libsdl2 libcurl libfreetype libfontconfig fonts-ipafont-gothic; do
         [[ ", $depends" == *", $field"* ]] || fail "the package's Depends lacks $field: $depends"
     done
-    echo "install test: $(basename "$1") depends on $depends"
+    # No binary links zlib itself: the PNG codec reaches it only through libpng, whose package
+    # brings it.
+    png=$(sed -n 's/.*\(libpng[^ ,]*\).*/\1/p' <<<"$depends")
+    [[ ", $depends" == *", zlib1g"* || "$(dpkg-query -W -f='${Depends}' "$png")" == *zlib1g* ]] ||
+        fail "neither the package nor $png depends on zlib1g"
+    echo "install test: $(basename "$1") depends on $depends; zlib1g through $png"
 }
 
 if [ -n "$package" ]; then
