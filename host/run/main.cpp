@@ -163,9 +163,9 @@ int main(int argc, char **argv) {
         printHelp();
         return 0;
     }
+    Plugin plugin;
     std::string error, path = o.plugin.empty() ? defaultPluginPath() : o.plugin;
     if (o.version) return printVersion(path);
-    Plugin plugin;
     if (!loadPlugin(plugin, path, error)) {
         std::cerr << "tessel-run: cannot load the plug-in " << path << ": " << error << '\n';
         return ExitScriptError;
