@@ -27,6 +27,11 @@ tessel_relative_path(cmakedir_to_prefix ${TESSEL_INSTALL_CMAKEDIR} .)
 # The platform layer is a library other programs link: it carries its version in its name.
 set_target_properties(tessel-platform PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+# The platform's tests ask for the loaded library by the name it is loaded under.
+if(TARGET platform-tests)
+  target_compile_definitions(platform-tests PRIVATE
+    TESSEL_PLATFORM_SONAME="$<TARGET_SONAME_FILE_NAME:tessel-platform>")
+endif()
 
 # tessel-run knows the plug-in's installed place relative to itself, and its own version.
 target_compile_definitions(tessel-script PRIVATE

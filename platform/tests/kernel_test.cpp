@@ -141,7 +141,7 @@ TEST(Modules, ProgramWithoutResourcesFindsNone)
     EXPECT_EQ(FindResourceA(self, "named", MAKEINTRESOURCEA(TESSEL_RT_ICON_FILE)), nullptr);
     EXPECT_EQ(GetModuleHandleA("libnot-loaded-here.so"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
-    EXPECT_NE(GetModuleHandleA("libtessel-platform.so"), nullptr);
+    EXPECT_NE(GetModuleHandleA(TESSEL_PLATFORM_SONAME), nullptr);
     int notAModule = 0;
     EXPECT_EQ(FindResourceA(reinterpret_cast<HMODULE>(&notAModule), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(3)), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
