@@ -1,6 +1,7 @@
 # Man pages, made at build time from what the project keeps once: tessel-run(1) from the
 # program's own --help (help2man) with the sections in docs/man/tessel-run.h2m, updater(1)
-# from docs/man/updater.1.md (lowdown). Both carry the project's version.
+# from docs/man/updater.1.md (lowdown). Both carry the project's version; both are compressed
+# as Debian keeps man pages.
 option(TESSEL_MAN_PAGES "Make and install the man pages (needs help2man and lowdown)" ON)
 if(NOT TESSEL_MAN_PAGES)
   return()
@@ -20,20 +21,22 @@ set(man_source ${PROJECT_SOURCE_DIR}/docs/man)
 file(GENERATE OUTPUT ${man_dir}/help/tessel-run
   CONTENT "#!/bin/sh\n\"$<TARGET_FILE:tessel-run>\" \"$@\" | sed -e '1s/^usage:/Usage:/' -e '2,/^$/s/^       tessel-run /  or:  tessel-run /'\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-add_custom_command(OUTPUT ${man_dir}/tessel-run.1
+add_custom_command(OUTPUT ${man_dir}/tessel-run.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
   COMMAND ${TESSEL_HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
           "--name=run Tessel image-processing scripts" --include=${man_source}/tessel-run.h2m
           --output=${man_dir}/tessel-run.1 ${man_dir}/help/tessel-run
+  COMMAND gzip -9nf ${man_dir}/tessel-run.1
   DEPENDS tessel-run ${man_source}/tessel-run.h2m
   COMMENT "Making the tessel-run man page from its --help"
   VERBATIM)
-add_custom_command(OUTPUT ${man_dir}/updater.1
+add_custom_command(OUTPUT ${man_dir}/updater.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
   COMMAND ${TESSEL_LOWDOWN} -s -Tman -M "source=Tessel ${PROJECT_VERSION}"
           -o ${man_dir}/updater.1 ${man_source}/updater.1.md
+  COMMAND gzip -9nf ${man_dir}/updater.1
   DEPENDS ${man_source}/updater.1.md
   COMMENT "Making the updater man page"
   VERBATIM)
-add_custom_target(man-pages ALL DEPENDS ${man_dir}/tessel-run.1 ${man_dir}/updater.1)
-install(FILES ${man_dir}/tessel-run.1 ${man_dir}/updater.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(man-pages ALL DEPENDS ${man_dir}/tessel-run.1.gz ${man_dir}/updater.1.gz)
+install(FILES ${man_dir}/tessel-run.1.gz ${man_dir}/updater.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -25,7 +25,7 @@ check_layout() { # prefix
              share/doc/tessel/examples/host/tessel_call.c share/doc/tessel/examples/host/CMakeLists.txt \
              "$libdir/pkgconfig/tessel.pc" "$libdir/cmake/Tessel/TesselConfig.cmake" \
              "$libdir/cmake/Tessel/TesselConfigVersion.cmake" \
-             share/man/man1/tessel-run.1 share/man/man1/updater.1; do
+             share/man/man1/tessel-run.1.gz share/man/man1/updater.1.gz; do
         [ -e "$1/$f" ] || fail "$f is not installed"
     done
     [ ! -e "$1/include/tessel/platform/testing.h" ] || fail "the platform's test switch is installed"
@@ -41,16 +41,17 @@ check_no_build_paths() { # prefix
         if [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ]; then
             runpath=$(readelf -d "$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
             case ":$runpath" in *:/*) fail "$f has an absolute search path: $runpath" ;; esac
-        elif grep -q -F -e "$source" -e "$build" "$f"; then
+        elif zgrep -q -F -e "$source" -e "$build" "$f"; then
             fail "$f names the checkout or the build tree"
         fi
     done < <(find "$1" -type f -print0)
 }
 
 check_man_pages() { # prefix
-    grep -q -F '\-\-version' "$1/share/man/man1/tessel-run.1" || fail "tessel-run(1) lacks --version"
-    grep -q 'tour.tss' "$1/share/man/man1/tessel-run.1" || fail "tessel-run(1) lacks its examples"
-    grep -q "^\.TH.*$version" "$1/share/man/man1/updater.1" || fail "updater(1) lacks the version"
+    local man1=$1/share/man/man1
+    zgrep -q -F '\-\-version' "$man1/tessel-run.1.gz" || fail "tessel-run(1) lacks --version"
+    zgrep -q 'tour.tss' "$man1/tessel-run.1.gz" || fail "tessel-run(1) lacks its examples"
+    zgrep -q "^\.TH.*$version" "$man1/updater.1.gz" || fail "updater(1) lacks the version"
 }
 
 # A tour's printout with its examples folder and the addresses it shows (which differ from run
