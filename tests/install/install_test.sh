@@ -107,7 +107,7 @@ check_host_pkgconfig() { # prefix
 
 check_host_cmake() { # prefix
     rm -rf host-cmake
-    cmake -S "$1/share/doc/tessel/examples/host" -B host-cmake -DCMAKE_PREFIX_PATH="$1" \
+    cmake -G Ninja -S "$1/share/doc/tessel/examples/host" -B host-cmake -DCMAKE_PREFIX_PATH="$1" \
         -DCMAKE_C_FLAGS="$cflags" >cmake.log 2>&1 || fail "the example host does not configure: $(cat cmake.log)"
     cmake --build host-cmake >>cmake.log 2>&1 || fail "the example host does not build: $(cat cmake.log)"
     run_host host-cmake/tessel_call "the CMake package"
