@@ -1,8 +1,9 @@
-// Built-in functions (hex, errname, errtext, peek, strlen) and the system values a script
-// reads (cnt, stat, stat2, refstr, scriptdir).
+// The table of built-in functions, the ones about the library's values (hex, errname, errtext,
+// peek, strlen), and the system values a script reads (cnt, stat, stat2, refstr, scriptdir,
+// argc).
 #include <cstdio>
 
-#include "runtime.h"
+#include "functions.h"
 #include "statements.h"
 #include "tessel/errors.h"
 
@@ -45,15 +46,38 @@ Value strlenOf(Runtime &rt, const std::vector<Expr> &args) {
 
 struct Builtin {
     const char *name;
-    std::size_t args;
+    std::size_t minArgs, maxArgs;
     Value (*run)(Runtime &, const std::vector<Expr> &);
+    const char *usage; // as --help shows it
 };
 
 constexpr Builtin builtins[] = {
-    {"hex", 1, hexOf}, {"errname", 1, errnameOf}, {"errtext", 1, errtextOf}, {"peek", 2, peekOf}, {"strlen", 1, strlenOf},
+    {"hex", 1, 1, hexOf, "hex(n)"},
+    {"errname", 1, 1, errnameOf, "errname(code)"},
+    {"errtext", 1, 1, errtextOf, "errtext(code)"},
+    {"peek", 2, 2, peekOf, "peek(name, offset)"},
+    {"strlen", 1, 1, strlenOf, "strlen(text)"},
+    {"strmid", 3, 3, strmidOf, "strmid(text, start, count)"},
+    {"instr", 2, 3, instrOf, "instr(text, part [, from])"},
+    {"str", 1, 1, strOf, "str(n)"},
+    {"int", 1, 2, intOf, "int(text [, fallback])"},
+    {"dirname", 1, 1, dirnameOf, "dirname(path)"},
+    {"basename", 1, 1, basenameOf, "basename(path)"},
+    {"extname", 1, 1, extnameOf, "extname(path)"},
+    {"withext", 2, 2, withextOf, "withext(path, ext)"},
+    {"joinpath", 2, 2, joinpathOf, "joinpath(folder, name)"},
+    {"exist", 1, 1, existOf, "exist(path)"},
+    {"length", 1, 1, lengthOf, "length(array)"},
+    {"argv", 1, 1, argvOf, "argv(i)"},
 };
 
-constexpr const char *systemNames[] = {"cnt", "stat", "stat2", "refstr", "scriptdir"};
+constexpr const char *systemNames[] = {"cnt", "stat", "stat2", "refstr", "scriptdir", "argc"};
+
+std::string argumentCount(const Builtin &b) {
+    std::string n = std::to_string(b.minArgs);
+    if (b.maxArgs != b.minArgs) n += " or " + std::to_string(b.maxArgs);
+    return n + (b.maxArgs == 1 ? " argument" : " arguments");
+}
 
 } // namespace
 
@@ -70,8 +94,7 @@ const char *errorMeaning(std::int32_t code) {
 bool callBuiltin(Runtime &rt, const std::string &name, const std::vector<Expr> &args, Value &result) {
     for (const Builtin &b : builtins) {
         if (name != b.name) continue;
-        if (args.size() != b.args)
-            rt.fail(name + " takes " + std::to_string(b.args) + (b.args == 1 ? " argument" : " arguments"));
+        if (args.size() < b.minArgs || args.size() > b.maxArgs) rt.fail(name + " takes " + argumentCount(b));
         result = b.run(rt, args);
         return true;
     }
@@ -84,6 +107,7 @@ bool systemValue(const Runtime &rt, const std::string &name, Value &result) {
     else if (name == "stat2") result = intValue(rt.stat2);
     else if (name == "refstr") result = textValue(rt.refstr);
     else if (name == "scriptdir") result = textValue(rt.scriptDir);
+    else if (name == "argc") result = intValue(std::int32_t(rt.args.size()));
     else return false;
     return true;
 }
@@ -97,7 +121,13 @@ bool isBuiltinName(const std::string &name) {
 }
 
 bool isReservedName(const std::string &name) {
-    return name == "repeat" || name == "loop" || isBuiltinName(name) || findStatement(name) != nullptr;
+    return isKeyword(name) || isBuiltinName(name) || findStatement(name) != nullptr;
+}
+
+std::string builtinUsage() {
+    std::string list;
+    for (const Builtin &b : builtins) list += std::string(list.empty() ? "" : ", ") + b.usage;
+    return list;
 }
 
 } // namespace tsrun

@@ -37,18 +37,48 @@ std::int32_t arithmetic(Runtime &rt, const std::string &op, std::int32_t a, std:
     }
 }
 
+bool isComparison(const std::string &op) {
+    return op == "=" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
+}
+
+// Integers compare as signed numbers, texts byte by byte.
+template <typename T> bool compare(const std::string &op, const T &a, const T &b) {
+    if (op == "=") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    return a >= b;
+}
+
+Value comparison(Runtime &rt, const std::string &op, const Value &a, const Value &b) {
+    if (a.isString != b.isString)
+        rt.fail("'" + op + "' compares two integers or two texts, not " + (a.isString ? "a text with an integer" : "an integer with a text"));
+    return intValue(a.isString ? compare(op, a.text, b.text) : compare(op, a.number, b.number));
+}
+
+// and / or look at their right side only when the left one leaves the answer open.
+Value logical(Runtime &rt, const Expr &e) {
+    bool left = isTrue(rt, evaluate(rt, e.args[0]));
+    if (left == (e.text == "or")) return intValue(left);
+    return intValue(isTrue(rt, evaluate(rt, e.args[1])));
+}
+
 Value binary(Runtime &rt, const Expr &e) {
+    if (e.text == "and" || e.text == "or") return logical(rt, e);
     Value a = evaluate(rt, e.args[0]);
     Value b = evaluate(rt, e.args[1]);
+    if (isComparison(e.text)) return comparison(rt, e.text, a, b);
     if (a.isString || b.isString) {
         if (e.text != "+") rt.fail("'" + e.text + "' needs integers, not text");
-        return textValue(toText(a) + toText(b));
+        return textValue(joinText(rt, toText(a), toText(b)));
     }
     return intValue(arithmetic(rt, e.text, a.number, b.number));
 }
 
 Value unary(Runtime &rt, const Expr &e) {
     Value v = evaluate(rt, e.args[0]);
+    if (e.text == "not") return intValue(!isTrue(rt, v));
     if (v.isString) rt.fail("'" + e.text + "' needs an integer, not text");
     if (e.text == "-") return intValue(wrap(0u - std::uint32_t(v.number)));
     if (e.text == "~") return intValue(~v.number);
@@ -59,11 +89,22 @@ Value name(Runtime &rt, const std::string &n) {
     Value v;
     if (systemValue(rt, n, v)) return v;
     if (Variable *var = findVariable(rt, n)) return variableValue(rt, *var);
+    if (findTextArray(rt, n)) return textValue(textElement(rt, n, {}));
     if (isBuiltinName(n)) rt.fail("'" + n + "' is a function and needs its arguments in parentheses");
     rt.fail("unknown variable '" + n + "'");
 }
 
+std::string outsideMessage(std::int64_t i, const std::string &n, std::int64_t count) {
+    return "index " + std::to_string(i) + " outside " + n + " (" + std::to_string(count) +
+           (count == 1 ? " element)" : " elements)");
+}
+
 } // namespace
+
+bool isTrue(Runtime &rt, const Value &v) {
+    if (v.isString) rt.fail("a condition needs an integer, not the text \"" + v.text + "\"");
+    return v.number != 0;
+}
 
 std::string toText(const Value &v) { return v.isString ? v.text : std::to_string(v.number); }
 
@@ -74,15 +115,50 @@ Variable *findVariable(Runtime &rt, const std::string &n) {
 
 Variable &requireVariable(Runtime &rt, const std::string &n) {
     if (Variable *v = findVariable(rt, n)) return *v;
+    if (findTextArray(rt, n)) rt.fail("'" + n + "' is a text array; this needs an integer array or a byte buffer");
     rt.fail("unknown variable '" + n + "'");
 }
 
 Variable &defineVariable(Runtime &rt, const std::string &n, std::unique_ptr<Variable> v) {
     if (!v) rt.fail("not enough memory for variable '" + n + "'");
     if (isReservedName(n)) rt.fail("'" + n + "' is a reserved name and cannot be a variable");
+    rt.texts.erase(n);
     auto &slot = rt.vars[n];
     slot = std::move(v);
     return *slot;
+}
+
+std::vector<std::string> *findTextArray(Runtime &rt, const std::string &n) {
+    auto it = rt.texts.find(n);
+    return it == rt.texts.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> &defineTextArray(Runtime &rt, const std::string &n, std::int64_t count) {
+    if (isReservedName(n)) rt.fail("'" + n + "' is a reserved name and cannot be a variable");
+    if (count < 0 || count > MaxTextArray)
+        rt.fail("a text array holds 0 to " + std::to_string(MaxTextArray) + " texts, not " + std::to_string(count));
+    rt.vars.erase(n);
+    std::vector<std::string> &texts = rt.texts[n];
+    texts.assign(std::size_t(count), std::string());
+    return texts;
+}
+
+std::string &textElement(Runtime &rt, const std::string &n, const std::vector<Expr> &index) {
+    std::vector<std::string> &texts = *findTextArray(rt, n);
+    if (index.size() > 1) rt.fail("'" + n + "' is a text array and takes one index");
+    std::int64_t i = index.empty() ? 0 : evalInt(rt, index[0]);
+    std::int64_t count = std::int64_t(texts.size());
+    if (i < 0 || i >= count) rt.fail(outsideMessage(i, n, count));
+    return texts[std::size_t(i)];
+}
+
+std::string joinText(Runtime &rt, const std::string &a, const std::string &b) {
+    checkTextSize(rt, a.size() + b.size());
+    return a + b;
+}
+
+void checkTextSize(const Runtime &rt, std::size_t bytes) {
+    if (bytes > MaxTextBytes) rt.fail("text too long: " + std::to_string(bytes) + " bytes (at most " + std::to_string(MaxTextBytes) + ")");
 }
 
 bool isIntVariable(const Variable &v) { return v.rec.type == HOST_TYPE_INT; }
@@ -122,8 +198,7 @@ std::int32_t &elementRef(Runtime &rt, const std::string &n, const std::vector<Ex
         flat = i + j * v.rec.count;
     }
     std::int64_t count = elementCount(v);
-    if (flat < 0 || flat >= count)
-        rt.fail("index " + std::to_string(flat) + " outside " + n + " (" + std::to_string(count) + " elements)");
+    if (flat < 0 || flat >= count) rt.fail(outsideMessage(flat, n, count));
     return static_cast<std::int32_t *>(v.rec.data)[flat];
 }
 
@@ -137,6 +212,7 @@ Value evaluate(Runtime &rt, const Expr &e) {
     case Expr::Element: {
         Value v;
         if (callBuiltin(rt, e.text, e.args, v)) return v;
+        if (findTextArray(rt, e.text)) return textValue(textElement(rt, e.text, e.args));
         return intValue(elementRef(rt, e.text, e.args));
     }
     case Expr::Empty: break;

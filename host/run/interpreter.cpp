@@ -1,4 +1,5 @@
-// Runs statements: calls into the plug-in, assignments, repeat blocks and the host statements.
+// Runs statements: calls into the plug-in, assignments, repeat and if blocks, the statements
+// that leave them, and the host statements.
 #include <cstring>
 
 #include "runtime.h"
@@ -21,7 +22,7 @@ std::string hostErrorReason(std::int32_t code) {
 // image's handle). Anything else is evaluated and passed as a value.
 tshost::Arg buildArg(Runtime &rt, const Expr &e) {
     if (e.kind == Expr::Empty) return tshost::omitted();
-    if (e.kind == Expr::Name && !e.grouped && !isBuiltinName(e.text)) {
+    if (e.kind == Expr::Name && !e.grouped && !isBuiltinName(e.text) && !findTextArray(rt, e.text)) {
         Variable *v = findVariable(rt, e.text);
         if (!v) v = &defineVariable(rt, e.text, tshost::newIntArray(1));
         return tshost::variable(*v);
@@ -54,6 +55,12 @@ void assignText(Runtime &rt, const std::string &name, const std::string &text) {
 
 void assign(Runtime &rt, const Stmt &st) {
     Value value = evaluate(rt, st.value);
+    if (std::vector<std::string> *texts = findTextArray(rt, st.name); texts && value.isString) {
+        // as an integer goes into element 0 of an integer array
+        if (texts->empty()) texts->emplace_back();
+        (*texts)[0] = std::move(value.text);
+        return;
+    }
     if (value.isString) return assignText(rt, st.name, value.text);
     Variable *v = findVariable(rt, st.name);
     if (!v || !isIntVariable(*v) || elementCount(*v) < 1) v = &defineVariable(rt, st.name, tshost::newIntArray(1));
@@ -61,6 +68,11 @@ void assign(Runtime &rt, const Stmt &st) {
 }
 
 void assignElement(Runtime &rt, const Stmt &st) {
+    if (findTextArray(rt, st.name)) {
+        std::string text = toText(evaluate(rt, st.value));
+        textElement(rt, st.name, st.args) = std::move(text);
+        return;
+    }
     std::int32_t value = evalInt(rt, st.value);
     elementRef(rt, st.name, st.args) = value;
 }
@@ -71,45 +83,72 @@ struct CounterScope {
     ~CounterScope() { rt.counters.pop_back(); }
 };
 
-void repeat(Runtime &rt, const Stmt &st) {
+Flow repeat(Runtime &rt, const Stmt &st) {
     std::int32_t times = evalInt(rt, st.args[0]);
     std::int32_t start = intArg(rt, st, 1, 0);
     CounterScope scope(rt, start);
     for (std::int32_t i = 0; i < times; ++i) {
         rt.counters.back() = std::int32_t(std::uint32_t(start) + std::uint32_t(i));
-        run(rt, st.body);
+        Flow f = run(rt, st.body);
+        if (f == Flow::Break) break;
+        if (f == Flow::Stop) return f;
+    }
+    return Flow::Next;
+}
+
+// The first branch whose condition holds runs; the branch after the last condition is the else.
+Flow branch(Runtime &rt, const Stmt &st) {
+    for (std::size_t i = 0; i < st.branches.size(); ++i) {
+        if (i == st.args.size()) return run(rt, st.branches[i]);
+        rt.line = st.conditionLines[i];
+        if (isTrue(rt, evaluate(rt, st.args[i]))) return run(rt, st.branches[i]);
+    }
+    return Flow::Next;
+}
+
+Flow stop(Runtime &rt, const Stmt &st) {
+    std::int32_t status = intArg(rt, st, 0, 0);
+    if (status < 0 || status > 255) rt.fail("exit status " + std::to_string(status) + " is outside 0..255");
+    rt.exitStatus = status;
+    return Flow::Stop;
+}
+
+Flow step(Runtime &rt, const Stmt &st) {
+    switch (st.kind) {
+    case Stmt::Call: runCall(rt, st); break;
+    case Stmt::Command: st.def->run(rt, st); break;
+    case Stmt::Assign: assign(rt, st); break;
+    case Stmt::AssignElement: assignElement(rt, st); break;
+    case Stmt::Repeat: return repeat(rt, st);
+    case Stmt::If: return branch(rt, st);
+    case Stmt::Break: return Flow::Break;
+    case Stmt::Continue: return Flow::Continue;
+    case Stmt::Stop: return stop(rt, st);
+    }
+    return Flow::Next;
+}
+
+void forEachCall(const std::vector<Stmt> &body, const Plugin &plugin) {
+    for (const Stmt &st : body) {
+        forEachCall(st.body, plugin);
+        for (const std::vector<Stmt> &b : st.branches) forEachCall(b, plugin);
+        if (st.kind != Stmt::Call || plugin.find(st.name)) continue;
+        bool exportName = st.name.rfind("ts_", 0) == 0;
+        throw ScriptError(st.line, exportName ? "the plug-in has no export '" + st.name + "'"
+                                              : "unknown statement '" + st.name + "'");
     }
 }
 
 } // namespace
 
-void resolveCalls(const Script &script, const Plugin &plugin) {
-    struct Walk {
-        const Plugin &plugin;
-        void operator()(const std::vector<Stmt> &body) const {
-            for (const Stmt &st : body) {
-                if (st.kind == Stmt::Repeat) (*this)(st.body);
-                if (st.kind != Stmt::Call || plugin.find(st.name)) continue;
-                bool exportName = st.name.rfind("ts_", 0) == 0;
-                throw ScriptError(st.line, exportName ? "the plug-in has no export '" + st.name + "'"
-                                                      : "unknown statement '" + st.name + "'");
-            }
-        }
-    };
-    Walk{plugin}(script.body);
-}
+void resolveCalls(const Script &script, const Plugin &plugin) { forEachCall(script.body, plugin); }
 
-void run(Runtime &rt, const std::vector<Stmt> &body) {
+Flow run(Runtime &rt, const std::vector<Stmt> &body) {
     for (const Stmt &st : body) {
         rt.line = st.line;
-        switch (st.kind) {
-        case Stmt::Call: runCall(rt, st); break;
-        case Stmt::Command: st.def->run(rt, st); break;
-        case Stmt::Assign: assign(rt, st); break;
-        case Stmt::AssignElement: assignElement(rt, st); break;
-        case Stmt::Repeat: repeat(rt, st); break;
-        }
+        if (Flow f = step(rt, st); f != Flow::Next) return f;
     }
+    return Flow::Next;
 }
 
 } // namespace tsrun

@@ -62,9 +62,9 @@ Token lexString(const std::string &s, std::size_t &i, int line) {
     throw ScriptError(line, "parse error: string not closed");
 }
 
-// Two-character operators first so "<<" is not read as two tokens.
+// Two-character operators first so "<<" and "<=" are not read as two tokens.
 bool lexOperator(const std::string &s, std::size_t &i, Token &t) {
-    static const char *const twoChar[] = {"<<", ">>"};
+    static const char *const twoChar[] = {"<<", ">>", "<=", ">=", "==", "!=", "&&", "||"};
     for (const char *op : twoChar) {
         if (s.compare(i, 2, op) == 0) {
             t = Token{Token::Op, op, 0};
@@ -72,7 +72,7 @@ bool lexOperator(const std::string &s, std::size_t &i, Token &t) {
             return true;
         }
     }
-    if (!std::strchr("+-*/%&|^~()=,", s[i])) return false;
+    if (s[i] == '\0' || !std::strchr("+-*/%&|^~()=,<>!", s[i])) return false;
     t = Token{Token::Op, std::string(1, s[i]), 0};
     ++i;
     return true;

@@ -21,20 +21,23 @@ struct Options {
     std::string plugin;
     std::string scriptFile;
     std::vector<std::string> lines; // -e
+    std::vector<std::string> args;  // the script's own arguments
     bool help = false, list = false, version = false;
     ScreenOptions screens;
 };
 
 const char *const usageText =
-    "usage: tessel-run [--plugin PATH] [SCREEN OPTIONS] SCRIPT\n"
-    "       tessel-run [--plugin PATH] -e LINE [-e LINE ...]\n"
+    "usage: tessel-run [--plugin PATH] [SCREEN OPTIONS] [--] SCRIPT [ARG ...]\n"
+    "       tessel-run [--plugin PATH] -e LINE [-e LINE ...] [--] [ARG ...]\n"
     "       tessel-run [--plugin PATH] --list\n"
     "       tessel-run --help | --version\n";
 
 void printHelp() {
     std::cout << usageText
               << "\nRuns a Tessel script: calls of the plug-in's ts_ exports, with variables, arrays,\n"
-                 "expressions and repeat loops. SCRIPT '-' reads the script from standard input.\n"
+                 "expressions, conditions and loops. SCRIPT '-' reads the script from standard input.\n"
+                 "Every word after SCRIPT (with -e: from the first word that is not an option) is an\n"
+                 "argument for the script: argc counts them, argv(0) is the first. '--' ends the options.\n"
                  "\noptions:\n"
                  "  --plugin PATH  the plug-in to load (default: libtessel.so beside tessel-run, else the\n"
                  "                 installed one, ../lib/<multiarch>/tessel/libtessel.so from it)\n"
@@ -50,15 +53,19 @@ void printHelp() {
                  "  ts_Name arg, , arg          a call; empty or missing arguments are omitted;\n"
                  "                              a bare variable name passes the variable itself\n"
                  "  name = expr / name(i) = expr  assignments; strings make byte buffers\n"
-                 "  repeat n [, start] ... loop  a loop; cnt is its counter\n"
+                 "  repeat n [, start] ... loop  a loop; cnt is its counter; break, continue\n"
+                 "  if cond ... [else if cond ...] [else ...] endif   or on one line: if cond : ...\n"
+                 "  = == != < <= > >=  comparisons (integers, or texts byte by byte); and or not\n"
+                 "  end / exit n   stop the script; exit status 0 / n (0..255)\n"
                  "  ; comment      : separates statements on a line\n"
                  "\nstatements:\n";
     for (const StatementDef *d = statementTable(); d->name; ++d) std::cout << "  " << d->usage << '\n';
-    std::cout << "\nfunctions: hex(n), errname(code), errtext(code), peek(name, offset), strlen(text)\n"
+    std::cout << "\nfunctions: " << builtinUsage() << "\n"
                  "values set by each call: stat (0 = success, 1 = failure: see ts_TesselError),\n"
-                 "  stat2 (result value), refstr (result text); also cnt and scriptdir\n"
-                 "\nexit status: 0 when the script ran to its end; 1 on a parse error, a host error\n"
-                 "  (\"file:line: ts_Name: host error N (reason)\") or a failed statement; 2 on bad usage\n";
+                 "  stat2 (result value), refstr (result text); also cnt, scriptdir and argc\n"
+                 "\nexit status: 0 when the script ran to its end or stopped at end; n for exit n;\n"
+                 "  1 on a parse error, a host error (\"file:line: ts_Name: host error N (reason)\")\n"
+                 "  or a misuse; 2 on bad usage\n";
 }
 
 int usageError(const std::string &message) {
@@ -73,8 +80,10 @@ int parseOptions(int argc, char **argv, Options &o) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
         if (endOfOptions || a == "-" || a.empty() || a[0] != '-') {
-            if (!o.scriptFile.empty()) return usageError("more than one script given: '" + a + "'");
-            o.scriptFile = a;
+            // The script (unless -e lines are the script), then its arguments: the options end here.
+            if (o.lines.empty()) o.scriptFile = argv[i++];
+            o.args.assign(argv + i, argv + argc);
+            break;
         } else if (a == "--") {
             endOfOptions = true;
         } else if (a == "--help" || a == "-h") {
@@ -138,9 +147,12 @@ int runScript(const Options &o, const Plugin &plugin, const std::string &name, c
         resolveCalls(script, plugin);
         Runtime rt(plugin, std::cout);
         rt.scriptDir = o.lines.empty() ? folderOf(o.scriptFile) : ".";
+        rt.args = o.args;
         ScreenSetPtr screens = openScreens(rt, o.screens);
         run(rt, script.body);
         if (!finishScreens(rt, *screens)) return ExitScriptError;
+        std::cout.flush();
+        return rt.exitStatus;
     } catch (const ScriptError &e) {
         std::cout.flush();
         std::cerr << name << ':' << e.line << ": " << e.what() << '\n';

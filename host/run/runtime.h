@@ -39,15 +39,27 @@ struct Value {
 inline Value intValue(std::int32_t n) { return Value{false, n, {}}; }
 inline Value textValue(std::string s) { return Value{true, 0, std::move(s)}; }
 std::string toText(const Value &v); // integers in decimal
+struct Runtime;
+// A condition: an integer, true when not 0; text stops the script.
+bool isTrue(Runtime &rt, const Value &v);
 
 struct ScreenSet;
+
+// Bounds that keep a runaway script an error rather than an exhausted machine.
+constexpr std::size_t MaxTextBytes = std::size_t(1) << 28;
+constexpr std::int64_t MaxTextArray = std::int64_t(1) << 24;
 
 struct Runtime {
     const Plugin &plugin;
     std::ostream &out;
     std::string scriptDir = ".";
+    std::vector<std::string> args; // the script's arguments: argc, argv(i)
     tshost::Host host;
     std::map<std::string, std::unique_ptr<Variable>> vars;
+    // Text arrays live beside the host variables, never under the same name: the plug-in has
+    // no use for them (passed to a call, one gives the text of its element 0).
+    std::map<std::string, std::vector<std::string>> texts;
+    int exitStatus = 0; // set by end and exit
     std::int32_t stat = 0, stat2 = 0;
     std::string refstr;
     std::vector<std::int32_t> counters; // cnt of each open repeat, innermost last
@@ -61,9 +73,18 @@ struct Runtime {
 // Variables.
 Variable *findVariable(Runtime &rt, const std::string &name);
 Variable &requireVariable(Runtime &rt, const std::string &name);
-// Puts a fresh variable under name (replacing any old one); stops the script if the storage
-// cannot be had.
+// Puts a fresh variable under name (replacing any old one, text arrays included); stops the
+// script if the storage cannot be had.
 Variable &defineVariable(Runtime &rt, const std::string &name, std::unique_ptr<Variable> v);
+// Text arrays: count empty texts under name, replacing any variable of that name.
+std::vector<std::string> *findTextArray(Runtime &rt, const std::string &name);
+std::vector<std::string> &defineTextArray(Runtime &rt, const std::string &name, std::int64_t count);
+// Element index[0] (element 0 when index is empty) of an existing text array; stops the script
+// when the index lies outside.
+std::string &textElement(Runtime &rt, const std::string &name, const std::vector<Expr> &index);
+// Texts longer than MaxTextBytes stop the script.
+void checkTextSize(const Runtime &rt, std::size_t bytes);
+std::string joinText(Runtime &rt, const std::string &a, const std::string &b);
 bool isIntVariable(const Variable &v);
 // Elements an integer variable holds: its dimensions, bounded by its storage.
 std::int64_t elementCount(const Variable &v);
@@ -78,9 +99,11 @@ std::string evalText(Runtime &rt, const Expr &e);
 // Reads an array element; name(i) or name(i, j).
 std::int32_t &elementRef(Runtime &rt, const std::string &name, const std::vector<Expr> &index);
 
-// Built-in functions and system values (cnt, stat, stat2, refstr, scriptdir).
+// Built-in functions and system values (cnt, stat, stat2, refstr, scriptdir, argc).
 bool callBuiltin(Runtime &rt, const std::string &name, const std::vector<Expr> &args, Value &result);
 bool systemValue(const Runtime &rt, const std::string &name, Value &result);
+// "hex(n), errname(code), ...": every built-in function, for --help.
+std::string builtinUsage();
 // Name and meaning of a library error code; "" when the code is not in the table.
 const char *errorName(std::int32_t code);
 const char *errorMeaning(std::int32_t code);
@@ -88,7 +111,11 @@ const char *errorMeaning(std::int32_t code);
 // Checks that every call names an export of the plug-in; throws ScriptError at the first
 // that does not.
 void resolveCalls(const Script &script, const Plugin &plugin);
-// Runs the statements; throws ScriptError when the script stops on an error.
-void run(Runtime &rt, const std::vector<Stmt> &body);
+// How a block of statements ended: at its last statement, or at a break, continue, end or
+// exit that the enclosing blocks pass on.
+enum class Flow { Next, Break, Continue, Stop };
+// Runs the statements; throws ScriptError when the script stops on an error. After Stop,
+// rt.exitStatus holds the status the script asked for.
+Flow run(Runtime &rt, const std::vector<Stmt> &body);
 
 } // namespace tsrun

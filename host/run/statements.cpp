@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runtime.h"
+#include "functions.h"
 #include "screens.h"
 #include "statements.h"
 
@@ -20,6 +20,8 @@ const StatementDef table[] = {
     {"mkdir", 1, 1, runMkdir, "mkdir path                  creates a folder and any missing parents"},
     {"bload", 2, 4, runBload, "bload file, name [, size [, offset]]  reads file bytes into a variable; stat = bytes read"},
     {"bsave", 2, 3, runBsave, "bsave file, name [, size]   writes a variable's first size bytes (default all) to a file"},
+    {"dimtext", 2, 2, runDimtext, "dimtext name, n             an array of n texts, all empty"},
+    {"dirlist", 2, 2, runDirlist, "dirlist name, pattern       the files matching pattern, sorted, as a text array; stat = count"},
     {"screen", 3, 3, runScreen, "screen id, width, height    a white 24-bit screen and its window; becomes current"},
     {"gsel", 1, 1, runGsel, "gsel id                     makes screen id the current screen"},
     {"redraw", 0, 1, runRedraw, "redraw 0|1                  0 holds refreshes of the current screen; 1 refreshes now and after"},
