@@ -143,11 +143,12 @@ std::vector<std::string> &defineTextArray(Runtime &rt, const std::string &n, std
     return texts;
 }
 
-std::string &textElement(Runtime &rt, const std::string &n, const std::vector<Expr> &index) {
+std::string &textElement(Runtime &rt, const std::string &n, const std::vector<Expr> &index, bool grow) {
     std::vector<std::string> &texts = *findTextArray(rt, n);
     if (index.size() > 1) rt.fail("'" + n + "' is a text array and takes one index");
     std::int64_t i = index.empty() ? 0 : evalInt(rt, index[0]);
     std::int64_t count = std::int64_t(texts.size());
+    if (grow && i == count && count < MaxTextArray) return texts.emplace_back();
     if (i < 0 || i >= count) rt.fail(outsideMessage(i, n, count));
     return texts[std::size_t(i)];
 }

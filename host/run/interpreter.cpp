@@ -70,7 +70,7 @@ void assign(Runtime &rt, const Stmt &st) {
 void assignElement(Runtime &rt, const Stmt &st) {
     if (findTextArray(rt, st.name)) {
         std::string text = toText(evaluate(rt, st.value));
-        textElement(rt, st.name, st.args) = std::move(text);
+        textElement(rt, st.name, st.args, true) = std::move(text);
         return;
     }
     std::int32_t value = evalInt(rt, st.value);

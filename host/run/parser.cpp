@@ -224,7 +224,7 @@ struct Parser {
         const std::string &n = st.name;
         if (n == "if" || (n == "else" && peek().kind == Token::Name && peek().text == "if")) {
             if (n == "else") ++pos; // "else if": the condition of the next branch
-            if (peek().kind == Token::End) fail(n + " needs a condition");
+            if (peek().kind == Token::End) fail(n == "if" ? "if needs a condition" : "else if needs a condition");
             st.kind = n == "if" ? Stmt::If : Stmt::Call;
             st.args.push_back(expression());
             expectEnd();

@@ -46,7 +46,7 @@ bool isTrue(Runtime &rt, const Value &v);
 struct ScreenSet;
 
 // Bounds that keep a runaway script an error rather than an exhausted machine.
-constexpr std::size_t MaxTextBytes = std::size_t(1) << 28;
+constexpr std::size_t MaxTextBytes = std::size_t(1) << 24;
 constexpr std::int64_t MaxTextArray = std::int64_t(1) << 24;
 
 struct Runtime {
@@ -80,8 +80,8 @@ Variable &defineVariable(Runtime &rt, const std::string &name, std::unique_ptr<V
 std::vector<std::string> *findTextArray(Runtime &rt, const std::string &name);
 std::vector<std::string> &defineTextArray(Runtime &rt, const std::string &name, std::int64_t count);
 // Element index[0] (element 0 when index is empty) of an existing text array; stops the script
-// when the index lies outside.
-std::string &textElement(Runtime &rt, const std::string &name, const std::vector<Expr> &index);
+// when the index lies outside. With grow, the index one past the end adds an element there.
+std::string &textElement(Runtime &rt, const std::string &name, const std::vector<Expr> &index, bool grow = false);
 // Texts longer than MaxTextBytes stop the script.
 void checkTextSize(const Runtime &rt, std::size_t bytes);
 std::string joinText(Runtime &rt, const std::string &a, const std::string &b);

@@ -4,55 +4,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime.h"
+#include "script_run.h"
 #include "testhost.h"
 
 using namespace tsrun;
 
-namespace {
-
-const Plugin &plugin() {
-    static Plugin p = [] {
-        Plugin loaded;
-        std::string error;
-        if (!loadPlugin(loaded, TESSEL_PLUGIN_PATH, error)) ADD_FAILURE() << error;
-        return loaded;
-    }();
-    return p;
-}
-
-struct Outcome {
-    std::string out;
-    int errorLine = 0; // 0 when the script ran to its end
-    std::string error;
-};
-
-// Runs source with its own variables; rt, when given, is used instead so a test can look at
-// the variables afterwards.
-Outcome runSource(const std::string &source, Runtime *rt = nullptr) {
-    std::ostringstream out;
-    Runtime own(plugin(), out);
-    Runtime &r = rt ? *rt : own;
-    Outcome o;
-    try {
-        Script s = parseScript("t.tss", source);
-        resolveCalls(s, plugin());
-        run(r, s.body);
-    } catch (const ScriptError &e) {
-        o.errorLine = e.line;
-        o.error = e.what();
-    }
-    o.out = rt ? "" : out.str();
-    return o;
-}
-
-std::string printed(const std::string &source) {
-    Outcome o = runSource(source);
-    EXPECT_EQ(o.errorLine, 0) << source << ": " << o.error;
-    return o.out;
-}
-
-} // namespace
+using scriptrun::Outcome;
+using scriptrun::plugin;
+using scriptrun::printed;
+using scriptrun::runSource;
 
 TEST(ScriptEvaluator, IntegerExpressions) {
     struct Case {

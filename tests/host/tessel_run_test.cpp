@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "../dib/pillow_decode.h"
 #include "testhost.h"
 
 namespace {
@@ -175,11 +178,11 @@ TEST(TesselRun, UsageErrors) {
         const char *message;
     } cases[] = {
         {{}, "give either a script file or -e lines"},
-        {{"a.tss", "b.tss"}, "more than one script"},
+        {{"--"}, "give either a script file or -e lines"},
         {{"-e"}, "-e needs a value"},
         {{"--plugin"}, "--plugin needs a value"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"a.tss", "-e", "print 1"}, "give either a script file or -e lines"},
+        {{"--frobnicate", "a.tss"}, "unknown option '--frobnicate'"},
     };
     for (const Case &c : cases) {
         Outcome r = runTessel(c.args);
@@ -218,4 +221,184 @@ TEST(TesselRun, ScriptingGuideExamplesRun) {
         at = end + 3;
     }
     EXPECT_GE(blocks, 5);
+}
+
+TEST(TesselRun, ScriptArgumentsFollowTheScript) {
+    std::string file = scriptFile("args.tss", "print argc : repeat argc : print \"[\", argv(cnt), \"]\" : loop\n");
+    // every word after the script is the script's, options and empty words included
+    Outcome r = runTessel({file, "a b", "-e", "--list", "", "d\xc3\xa9j\xc3\xa0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "5\n[a b]\n[-e]\n[--list]\n[]\n[d\xc3\xa9j\xc3\xa0]\n");
+    EXPECT_EQ(runTessel({file}).out, "0\n");
+    EXPECT_EQ(runTessel({"--", file, "--", "x"}).out, "2\n[--]\n[x]\n");
+    // -e lines take the words after the options; -- lets the first one start with a dash
+    EXPECT_EQ(runTessel({"-e", "print argc", "-e", "print argv(0)", "first", "-e"}).out, "2\nfirst\n");
+    EXPECT_EQ(runTessel({"-e", "print argc, argv(0)", "--", "-x", "y"}).out, "2-x\n");
+    EXPECT_EQ(runTessel({"-", "from stdin"}, ".", "print argv(0)\n").out, "from stdin\n");
+    // a script whose name starts with a dash, after --
+    std::string dir = std::filesystem::path(file).parent_path().string();
+    writeFile(dir + "/-dash.tss", "print \"dash \", argc\n");
+    EXPECT_EQ(runTessel({"--", "-dash.tss", "1"}, dir).out, "dash 1\n");
+}
+
+TEST(TesselRun, ExitStatusIsTheScripts) {
+    struct Case {
+        const char *line;
+        int status;
+        const char *out, *err;
+    } cases[] = {
+        {"print 1", 0, "1\n", ""},
+        {"print 1 : end : print 2", 0, "1\n", ""},
+        {"exit 0", 0, "", ""},
+        {"exit 3", 3, "", ""},
+        {"exit 255", 255, "", ""},
+        {"repeat 5 : if cnt = 2 : exit cnt + 40\nprint cnt : loop", 42, "0\n1\n", ""},
+        {"print 1 : exit 256", 1, "1\n", "-e:1: exit status 256 is outside 0..255\n"},
+        {"print 1\nbreak", 1, "", "-e:2: parse error: break outside a repeat loop\n"},
+        {"dimtext t, 1\nprint t(1)", 1, "", "-e:2: index 1 outside t (1 element)\n"},
+        {"if argc = 0 : print argv(0)", 1, "", "-e:1: argv(0): the script has 0 arguments\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome r = runTessel({"-e", c.line});
+        EXPECT_EQ(r.status, c.status) << c.line << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.line;
+        EXPECT_EQ(r.err, c.err) << c.line;
+    }
+}
+
+namespace {
+
+struct PictureFile {
+    std::string format; // as Pillow names it
+    int width = 0, height = 0;
+};
+
+// Format and size of every picture file in a folder, as Pillow reads them.
+std::map<std::string, PictureFile> pillowInventory(const std::string &dir) {
+    std::string command = "/usr/bin/python3 -c 'import os, sys\n"
+                          "from PIL import Image\n"
+                          "for n in sorted(os.listdir(sys.argv[1])):\n"
+                          "    try:\n"
+                          "        im = Image.open(os.path.join(sys.argv[1], n)); im.load()\n"
+                          "        print(\"%s\\t%d\\t%d\\t%s\" % (im.format, im.size[0], im.size[1], n))\n"
+                          "    except Exception:\n"
+                          "        pass' '" + dir + "' 2>/dev/null";
+    std::map<std::string, PictureFile> found;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return found;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+        std::istringstream fields(line);
+        PictureFile f;
+        std::string name;
+        fields >> f.format >> f.width >> f.height;
+        fields.get();
+        std::getline(fields, name);
+        found[name] = f;
+    }
+    pclose(p);
+    return found;
+}
+
+// Pictures for a batch: links to the bundled images and, when the suites are at hand, to some
+// of their files that must load; each under a name of its own.
+std::vector<std::string> linkPictures(const std::string &dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> stems;
+    auto link = [&](const fs::path &target, const std::string &stem) { // stems never repeat
+        fs::create_symlink(target, dir + "/" + stem + target.extension().string());
+        stems.push_back(stem);
+    };
+    for (const auto &e : fs::directory_iterator(TESSEL_SOURCE_DIR "/examples/images"))
+        link(e.path(), "bundled " + e.path().stem().string() + "-" + e.path().extension().string().substr(1) + " \xc3\xa9");
+    std::ifstream expectations(std::string(TESSEL_TESTDATA_DIR) + "/EXPECTATIONS.tsv");
+    std::map<std::string, int> perSuite;
+    for (std::string line; std::getline(expectations, line);) {
+        std::istringstream fields(line);
+        std::string path, format, expect;
+        fields >> path >> format >> expect;
+        std::string suite = path.substr(0, path.find('/'));
+        bool readable = format == "BMP" || format == "JPEG" || format == "PNG" || format == "GIF";
+        if (expect != "decode" || !readable || perSuite[suite] >= 4) continue;
+        ++perSuite[suite];
+        fs::path file(path);
+        link(fs::path(TESSEL_TESTDATA_DIR) / file, suite + "-" + file.stem().string() + "-" + file.extension().string().substr(1));
+    }
+    return stems;
+}
+
+} // namespace
+
+TEST(Thumbnails, BatchSkipsWhatFailsAndExitsWithTheCount) {
+    if (!testhost::pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
+    std::string dir = testhost::scratchDir("thumbnails");
+    std::filesystem::create_directory(dir + "/in");
+    std::vector<std::string> good = linkPictures(dir + "/in");
+    // broken files: empty, not a picture, cut short; and one whose thumbnail cannot be written
+    writeFile(dir + "/in/broken empty.png", "");
+    writeFile(dir + "/in/broken text.jpg", "not a picture\n");
+    writeFile(dir + "/in/broken short.png", readFile(TESSEL_SOURCE_DIR "/examples/images/disc.png").substr(0, 100));
+    writeFile(dir + "/in/broken short.jpg", readFile(TESSEL_SOURCE_DIR "/examples/images/photo.jpg").substr(0, 20));
+    const int broken = 5;
+    std::string blocked = good.front();
+    good.erase(good.begin());
+    std::filesystem::create_directories(dir + "/png/" + blocked + ".png");
+    std::filesystem::create_directories(dir + "/jpg/" + blocked + ".jpg");
+    std::map<std::string, PictureFile> inputs = pillowInventory(dir + "/in");
+
+    const std::string script = TESSEL_SOURCE_DIR "/examples/thumbnails.tss";
+    std::vector<std::string> files;
+    for (const auto &e : std::filesystem::directory_iterator(dir + "/in")) files.push_back("in/" + e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    struct Run {
+        std::string format, pillowFormat;
+        std::vector<std::string> args;
+    } runs[] = {
+        {"png", "PNG", {script, "png", "48", "png"}}, // the shell's list of names
+        {"jpg", "JPEG", {script, "jpg", "48", "jpg", "in/*.*", "in/none"}}, // a pattern, and a name that is not there
+    };
+    runs[0].args.insert(runs[0].args.end(), files.begin(), files.end());
+    for (const Run &run : runs) {
+        Outcome r = runTessel(run.args, dir);
+        int total = int(files.size()) + (run.format == "jpg" ? 1 : 0);
+        EXPECT_EQ(r.status, broken + (run.format == "jpg" ? 1 : 0)) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("1/" + std::to_string(total) + " in/"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("in/broken text.jpg: skipped, ErrUnsupportedType"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(": skipped, ErrFileOpen"), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), total) << r.out;
+        std::map<std::string, PictureFile> made = pillowInventory(dir + "/" + run.format);
+        EXPECT_EQ(made.size(), good.size()) << r.out;
+        for (const std::string &stem : good) {
+            auto out = made.find(stem + "." + run.format);
+            ASSERT_NE(out, made.end()) << stem << "\n" << r.out;
+            EXPECT_EQ(out->second.format, run.pillowFormat) << stem;
+            EXPECT_EQ(out->second.width, 48) << stem;
+            auto in = std::find_if(inputs.begin(), inputs.end(), [&](const auto &i) {
+                return std::filesystem::path(i.first).stem() == stem;
+            });
+            // Pillow sizes a GIF by its screen, the library by its first picture
+            if (in == inputs.end() || in->second.format == "GIF") continue;
+            double height = 48.0 * in->second.height / in->second.width;
+            EXPECT_NEAR(out->second.height, height < 1 ? 1 : height, 1.0) << stem;
+        }
+    }
+}
+
+TEST(Thumbnails, WrongArgumentsExitWith255) {
+    const std::string script = TESSEL_SOURCE_DIR "/examples/thumbnails.tss";
+    std::string dir = testhost::scratchDir("thumbnails-usage");
+    const std::vector<std::vector<std::string>> cases = {
+        {script},
+        {script, "out", "48", "png"},
+        {script, "out", "wide", "png", "x.png"},
+        {script, "out", "0", "png", "x.png"},
+        {script, "out", "48", "gif", "x.png"},
+    };
+    for (const auto &args : cases) {
+        Outcome r = runTessel(args, dir);
+        EXPECT_EQ(r.status, 255) << r.out << r.err;
+        EXPECT_FALSE(r.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 }
