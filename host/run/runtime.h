@@ -47,7 +47,7 @@ struct ScreenSet;
 
 // Bounds that keep a runaway script an error rather than an exhausted machine.
 constexpr std::size_t MaxTextBytes = std::size_t(1) << 24;
-constexpr std::int64_t MaxTextArray = std::int64_t(1) << 24;
+constexpr std::int64_t MaxTextArray = std::int64_t(1) << 22;
 
 struct Runtime {
     const Plugin &plugin;

@@ -166,7 +166,7 @@ const MisuseCase misuseCases[] = {
     {"EmptyTextArray", "dirlist t, \"/no/such/folder/*\" : print t", 1, "index 0 outside t (0 elements)"},
     {"TextArrayTwoIndices", "dimtext t, 2 : print t(0, 0)", 1, "takes one index"},
     {"TextArrayToPeek", "dimtext t, 2 : print peek(t, 0)", 1, "'t' is a text array"},
-    {"TextArrayTooLong", "dimtext t, 20000000", 1, "a text array holds 0 to 16777216 texts"},
+    {"TextArrayTooLong", "dimtext t, 20000000", 1, "a text array holds 0 to 4194304 texts"},
     {"NegativeTextArray", "dimtext t, -1", 1, "a text array holds"},
     {"WrongArgumentCount", "print strmid(\"a\", 1)", 1, "strmid takes 3 arguments"},
     {"WrongArgumentCountRange", "print instr(\"a\")", 1, "instr takes 2 or 3 arguments"},

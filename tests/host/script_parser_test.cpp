@@ -173,6 +173,42 @@ TEST(ScriptParser, HostileNestingIsRefusedNotOverflowed) {
     std::string loops;
     for (int i = 0; i < 1000; ++i) loops += "repeat 1\n";
     EXPECT_NE(parseError(loops).second.find("nested too deeply"), std::string::npos);
+    // a long chain of operators deepens the tree as much as parentheses do
+    std::string chain = "x = 1";
+    for (int i = 0; i < 100000; ++i) chain += " + 1";
+    EXPECT_NE(parseError(chain).second.find("nested too deeply"), std::string::npos);
+    std::string nots = "x = " + std::string(100000, '!') + "1";
+    EXPECT_NE(parseError(nots).second.find("nested too deeply"), std::string::npos);
+    std::string ifs;
+    for (int i = 0; i < 1000; ++i) ifs += "if 1\n";
+    EXPECT_NE(parseError(ifs).second.find("nested too deeply"), std::string::npos);
+    // an else-if chain stays one block however long it is
+    std::string chained = "if 0\n";
+    for (int i = 0; i < 5000; ++i) chained += "else if 0\n";
+    EXPECT_EQ(parseError(chained + "else\nendif").first, 0);
+}
+
+TEST(ScriptParser, BlocksOfAnyShapeParseOrFailCleanly) {
+    // Every sequence of four pieces of the block and condition syntax either parses or raises a
+    // parse error naming a line of the text.
+    const std::vector<std::string> pieces = {"if 1", "else", "else if 0", "endif", "repeat 2", "loop", "break",
+                                             " : ",  "\n",   "x = 1 < 2", "not",  "and !", "exit 1"};
+    int parsed = 0, refused = 0;
+    for (const std::string &a : pieces)
+        for (const std::string &b : pieces)
+            for (const std::string &c : pieces)
+                for (const std::string &d : pieces) {
+                    auto [line, message] = parseError(a + " " + b + " " + c + " " + d);
+                    if (line == 0) {
+                        ++parsed;
+                        continue;
+                    }
+                    ++refused;
+                    EXPECT_TRUE(line >= 1 && line <= 4) << a << b << c << d;
+                    EXPECT_EQ(message.rfind("parse error: ", 0), 0u) << message;
+                }
+    EXPECT_GT(parsed, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(ScriptParser, ArbitraryBytesNeverCrash) {
