@@ -141,7 +141,9 @@ std::string folderOf(const std::string &file) {
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+// The exit status: the script's own (0 at its end or at end, n at exit n), or 1 for an error.
 int runScript(const Options &o, const Plugin &plugin, const std::string &name, const std::string &source) {
+    int status = 0;
     try {
         Script script = parseScript(name, source);
         resolveCalls(script, plugin);
@@ -151,8 +153,7 @@ int runScript(const Options &o, const Plugin &plugin, const std::string &name, c
         ScreenSetPtr screens = openScreens(rt, o.screens);
         run(rt, script.body);
         if (!finishScreens(rt, *screens)) return ExitScriptError;
-        std::cout.flush();
-        return rt.exitStatus;
+        status = rt.exitStatus;
     } catch (const ScriptError &e) {
         std::cout.flush();
         std::cerr << name << ':' << e.line << ": " << e.what() << '\n';
@@ -163,7 +164,7 @@ int runScript(const Options &o, const Plugin &plugin, const std::string &name, c
         return ExitScriptError;
     }
     std::cout.flush();
-    return 0;
+    return status;
 }
 
 } // namespace
