@@ -166,26 +166,23 @@ TEST(ScriptParser, ErrorsNameTheLine) {
 }
 
 TEST(ScriptParser, HostileNestingIsRefusedNotOverflowed) {
-    std::string deep = "x = " + std::string(100000, '(') + "1" + std::string(100000, ')');
-    EXPECT_NE(parseError(deep).second.find("nested too deeply"), std::string::npos);
-    std::string minus = "x = " + std::string(100000, '-') + "1";
-    EXPECT_NE(parseError(minus).second.find("nested too deeply"), std::string::npos);
-    std::string loops;
-    for (int i = 0; i < 1000; ++i) loops += "repeat 1\n";
-    EXPECT_NE(parseError(loops).second.find("nested too deeply"), std::string::npos);
-    // a long chain of operators deepens the tree as much as parentheses do
-    std::string chain = "x = 1";
-    for (int i = 0; i < 100000; ++i) chain += " + 1";
-    EXPECT_NE(parseError(chain).second.find("nested too deeply"), std::string::npos);
-    std::string nots = "x = " + std::string(100000, '!') + "1";
-    EXPECT_NE(parseError(nots).second.find("nested too deeply"), std::string::npos);
-    std::string ifs;
-    for (int i = 0; i < 1000; ++i) ifs += "if 1\n";
-    EXPECT_NE(parseError(ifs).second.find("nested too deeply"), std::string::npos);
+    auto times = [](int n, const std::string &piece) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += piece;
+        return text;
+    };
+    const std::string hostile[] = {
+        "x = " + times(100000, "(") + "1" + times(100000, ")"),
+        "x = " + times(100000, "-") + "1",
+        times(1000, "repeat 1\n"),
+        "x = 1" + times(100000, " + 1"), // a chain of operators deepens the tree as parentheses do
+        "x = " + times(100000, "!") + "1",
+        times(1000, "if 1\n"),
+    };
+    for (const std::string &text : hostile)
+        EXPECT_NE(parseError(text).second.find("nested too deeply"), std::string::npos) << text.substr(0, 20);
     // an else-if chain stays one block however long it is
-    std::string chained = "if 0\n";
-    for (int i = 0; i < 5000; ++i) chained += "else if 0\n";
-    EXPECT_EQ(parseError(chained + "else\nendif").first, 0);
+    EXPECT_EQ(parseError("if 0\n" + times(5000, "else if 0\n") + "else\nendif").first, 0);
 }
 
 TEST(ScriptParser, BlocksOfAnyShapeParseOrFailCleanly) {
