@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 
 namespace {
@@ -92,7 +93,7 @@ Bytes giflibEncode(const Bytes &pixels) {
 
 Bytes tesselEncode(int which, std::vector<char> &buffer) {
     std::FILE *f = fmemopen(buffer.data(), buffer.size(), "wb");
-    tessel::gifLzwEncode(dibBlock(which).data(), Width, Height, 8, f, false, true, tessel::GifDefaultDictionarySize);
+    tessel::writeGifPixels(dibBlock(which).data(), Width, Height, 8, f, false, true, tessel::GifDefaultDictionarySize);
     long n = std::ftell(f);
     std::fclose(f);
     return Bytes(buffer.begin(), buffer.begin() + n);
@@ -120,7 +121,7 @@ void BM_GifDecode_tessel(benchmark::State &state) {
     for (auto _ : state) {
         std::FILE *f = fmemopen(const_cast<std::uint8_t *>(file.data() + DataOffset), file.size() - DataOffset, "rb");
         unsigned depth = 8;
-        if (!tessel::gifLzwDecode(bits.data(), Width, Height, &depth, 8, f, false)) state.SkipWithError("decode failed");
+        if (!tessel::readGifPixels(bits.data(), Width, Height, &depth, 8, f, false)) state.SkipWithError("decode failed");
         std::fclose(f);
         benchmark::DoNotOptimize(bits.data());
     }

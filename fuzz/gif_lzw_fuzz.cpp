@@ -1,4 +1,4 @@
-// The LZW decoder on raw sub-block streams, and the encoder on what it decodes.
+// GIF image data (LZW code streams in sub-blocks) read into DIB rows, and written again from them.
 //
 // Input: a GIF file (the first image's code size, size, interlacing and data are taken from it,
 // which lets real files seed the corpus), or raw: byte 0 the minimum code size, byte 1 flags
@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
+#include "codecs/gif_rows.h"
 #include "gif_fuzz_image.h"
 
 namespace {
@@ -64,7 +66,7 @@ std::vector<std::uint8_t> decode(const std::uint8_t *data, std::size_t size, con
     std::FILE *f = fmemopen(const_cast<std::uint8_t *>(size ? data : bits.data()), size ? size : 1, "rb");
     if (!f) std::abort();
     if (!size) std::fgetc(f);
-    *ok = tessel::gifLzwDecode(bits.data(), s.width, s.height, &depth, s.minCodeSize, f, s.interlaced);
+    *ok = tessel::readGifPixels(bits.data(), s.width, s.height, &depth, s.minCodeSize, f, s.interlaced);
     std::fclose(f);
     return bits;
 }
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t outSize = 0;
     std::FILE *f = open_memstream(&out, &outSize);
     bool compress = s.width % 2 == 0;
-    if (!tessel::gifLzwEncode(pixels.data(), s.width, s.height, s.minCodeSize, f, s.interlaced, compress,
+    if (!tessel::writeGifPixels(pixels.data(), s.width, s.height, s.minCodeSize, f, s.interlaced, compress,
                               tessel::GifDefaultDictionarySize))
         std::abort();
     std::fclose(f);

@@ -1,13 +1,14 @@
-// The variable-length LZW coding of GIF image data, apart from any GIF framing: the decoder
-// reads the data sub-blocks of one image from an open file (starting at the first length byte,
-// ending after the block terminator) into a palette DIB's pixel block; the encoder writes an
-// 8-bit pixel block as data sub-blocks and terminator. Both work on one whole-image buffer of
-// indices (one byte per pixel, rows in stream order); neither closes the file.
+// The variable-length LZW coding of GIF image data, apart from any GIF framing: the decoder takes
+// the bytes of a code stream in pieces of any size and gives the indices they code; the encoder
+// takes indices in pieces of any size and hands the code stream's bytes to a byte sink.
+// Sub-blocks, interlacing and DIB rows belong to the GIF reader and writer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
+
+#include "dib/alloc.h"
 
 namespace tessel {
 
@@ -18,39 +19,76 @@ constexpr std::int32_t GifDefaultDictionarySize = 4095;
 constexpr int GifMaxCodeBits = 12;
 constexpr std::int32_t GifMaxCodes = 1 << GifMaxCodeBits;
 
-// The DIB depth the decoder packs into for a colour-table bit count (or a DIB depth):
-// 0-1 -> 1, 2-4 -> 4, 5 and more -> 8.
-unsigned gifDibDepth(unsigned tableBits);
+// ---- Decoding ----
+//
+// Tolerances, decided here: a stream that needs no clear code first decodes normally; a code
+// that cannot be decoded (above the next free code, or a string code with no previous string,
+// as right after a clear) ends the stream; so does output beyond the limit (what fits is kept);
+// a minimum code size outside 2..11 decodes nothing. Bytes after the end are taken and ignored.
+// Memory follows the output actually decoded, not the limit.
 
-// Decodes the image data at the file's position into bits, the pixel block of a DIB that has
-// width x height pixels and the depth gifDibDepth(*depth) (bottom-up rows padded to 4 bytes).
-// interlaced: the stream's rows come in the four-pass interlace order. On success the file is
-// positioned after the block terminator, *depth holds the DIB depth used, and true is returned.
-// On failure (ErrOutOfMemory, ErrFileRead) the pixel block is untouched. Corrupt code streams
-// never fail: decoding stops at the first impossible code and the pixels not produced are 0.
-bool gifLzwDecode(std::uint8_t *bits, std::int32_t width, std::int32_t height, unsigned *depth, int minCodeSize,
-                  std::FILE *file, bool interlaced);
+// A string of the table: a window of the output already decoded (the bytes are never copied
+// into the table).
+struct LzwEntry {
+    std::uint32_t start;
+    std::int32_t length;
+};
 
-// Encodes bits, the pixel block of an 8-bit DIB of width x height (read only), as GIF image
-// data with minimum code size minCodeSize (2 to 8), written at the file's position: sub-blocks
-// of up to 255 bytes and the terminator. compress false writes literal codes only (no code ever
-// grows past minCodeSize + 1 bits); otherwise dictionarySize bounds the number of codes
-// (GifDefaultDictionarySize normally, at most 4096). Errors: ErrOutOfMemory, ErrFileWrite,
-// ErrNoArgument for a code size or image the encoder cannot code.
-bool gifLzwEncode(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
-                  bool interlaced, bool compress, std::int32_t dictionarySize);
+// The state of one stream; the indices decoded so far are out[0 .. pos).
+struct LzwDecoder {
+    Buffer buffer;
+    Array<LzwEntry> tableOwner;
+    std::uint8_t *out = nullptr;
+    std::size_t total = 0, capacity = 0, pos = 0;
+    LzwEntry *table = nullptr;
+    std::int32_t tableCapacity = 0, tableCount = 0, threshold = 0;
+    unsigned clear = 0, end = 0, firstFree = 0;
+    unsigned minCodeSize = 0, codeSize = 0;
+    std::size_t prevStart = 0;
+    std::int32_t prevLength = 0;
+    std::uint32_t acc = 0;
+    unsigned accBits = 0;
+    bool done = false, failed = false;
+};
 
-// Copies count bits from bit (srcByte, srcBit) of src to bit (dstByte, dstBit) of dst. Bits are
-// numbered from the least significant bit of each byte upward, then into the next byte; bit
-// offsets of 8 or more are folded into the byte offsets. Destination bits outside the run keep
-// their values. A count of 0 or less copies nothing.
-void copyBits(std::uint8_t *dst, std::size_t dstByte, std::size_t dstBit, const std::uint8_t *src, std::size_t srcByte,
-              std::size_t srcBit, std::int32_t count);
+// Prepares d for a stream of minimum code size minCodeSize that gives at most limit indices.
+// False with ErrOutOfMemory.
+bool lzwDecodeStart(LzwDecoder *d, int minCodeSize, std::size_t limit);
 
-// Writes the width indices of row indexRow of indexBuffer (width bytes per row) into row dibRow
-// of a pixel block of the given stride and depth (1, 4 or 8): each index keeps its low depth bits
-// and pixels are placed most significant first. Other bits of the bytes written keep their values.
-void packIndexRow(std::int32_t dibRow, std::uint8_t *bits, unsigned depth, std::int32_t width, std::uint32_t stride,
-                  std::int32_t indexRow, const std::uint8_t *indexBuffer);
+// Decodes the next n bytes of the stream (codes may straddle pieces). False only with
+// ErrOutOfMemory; a stream that has ended takes further bytes without effect.
+bool lzwDecodeFeed(LzwDecoder *d, const std::uint8_t *bytes, std::size_t n);
+
+// The indices decoded so far.
+inline const std::uint8_t *lzwIndices(const LzwDecoder &d) { return d.out; }
+inline std::size_t lzwIndexCount(const LzwDecoder &d) { return d.pos; }
+
+// ---- Encoding ----
+
+// Where a writer's bytes go: write(context, bytes, n) takes them all or returns false (setting
+// the error word itself); after a false it is not called again.
+struct ByteSink {
+    bool (*write)(void *context, const std::uint8_t *bytes, std::size_t n);
+    void *context;
+};
+
+struct LzwEncoder;
+struct FreeLzwEncoder {
+    void operator()(LzwEncoder *e) const;
+};
+using LzwEncoderPtr = std::unique_ptr<LzwEncoder, FreeLzwEncoder>;
+
+// An encoder for minimum code size minCodeSize (2 to 8). compress false writes literal codes
+// only (no code ever grows past minCodeSize + 1 bits); otherwise dictionarySize bounds the
+// number of codes (GifDefaultDictionarySize normally, at most 4096). Null with ErrNoArgument for
+// a code size it cannot write, or ErrOutOfMemory.
+LzwEncoderPtr lzwEncodeStart(int minCodeSize, bool compress, std::int32_t dictionarySize, ByteSink sink);
+
+// Codes the next n indices; each keeps its low minCodeSize bits.
+void lzwEncodePut(LzwEncoder *e, const std::uint8_t *indices, std::size_t n);
+
+// Writes the last code, the end code and the last partial byte (zero bits above the codes).
+// False when the sink failed at any point.
+bool lzwEncodeFinish(LzwEncoder *e);
 
 } // namespace tessel

@@ -1,4 +1,4 @@
-// GIF LZW encoding of an 8-bit pixel block.
+// GIF LZW encoding of a run of indices.
 //
 // The code stream is plain greedy LZW: the current string grows by one index while the longer
 // string is in the dictionary; otherwise its code is written and the longer string becomes the
@@ -14,25 +14,22 @@
 #include <new>
 
 #include "codecs/gif_lzw.h"
-#include "codecs/gif_rows.h"
-#include "dib/alloc.h"
-#include "dib/dib.h"
 #include "hostapi/error_state.h"
 
 namespace tessel {
 
 namespace {
 
-// Packs codes least significant bit first and writes them as sub-blocks of 255 bytes, a shorter
-// last one, and the terminator.
-struct SubBlockWriter {
-    static constexpr std::size_t BlocksPerWrite = 64;
-    std::FILE *file = nullptr;
+// Packs codes least significant bit first and hands the bytes to the sink a few kilobytes at a
+// time.
+struct CodeWriter {
+    static constexpr std::size_t StagedBytes = 255 * 64;
+    ByteSink sink{};
     std::uint64_t acc = 0;
     unsigned accBits = 0;
     std::size_t fill = 0;
     bool failed = false;
-    std::uint8_t data[255 * BlocksPerWrite + 8];
+    std::uint8_t data[StagedBytes + 8];
 
     void put(unsigned code, unsigned bits) {
         acc |= std::uint64_t(code) << accBits;
@@ -46,38 +43,21 @@ struct SubBlockWriter {
             fill += 4;
             acc >>= 32;
             accBits -= 32;
-            if (fill >= 255 * BlocksPerWrite) writeBlocks(fill / 255);
+            if (fill >= StagedBytes) flush();
         }
     }
-    // Writes the first count staged sub-blocks and moves the rest of the data to the front.
-    void writeBlocks(std::size_t count) {
-        std::uint8_t framed[256 * BlocksPerWrite];
-        for (std::size_t i = 0; i < count; ++i) {
-            framed[256 * i] = 255;
-            std::memcpy(framed + 256 * i + 1, data + 255 * i, 255);
-        }
-        if (!failed && std::fwrite(framed, 1, 256 * count, file) != 256 * count) failed = true;
-        std::size_t used = 255 * count;
-        std::memmove(data, data + used, fill - used);
-        fill -= used;
+    void flush() {
+        if (!failed && fill && !sink.write(sink.context, data, fill)) failed = true;
+        fill = 0;
     }
-    // Pads the last byte with zero bits and writes everything left plus the terminator.
+    // Pads the last byte with zero bits and hands over everything left.
     void finish() {
         while (accBits > 0) {
             data[fill++] = std::uint8_t(acc);
             acc >>= 8;
             accBits = accBits > 8 ? accBits - 8 : 0;
         }
-        writeBlocks(fill / 255);
-        std::uint8_t last[257];
-        std::size_t n = 0;
-        if (fill) {
-            last[n++] = std::uint8_t(fill);
-            std::memcpy(last + n, data, fill);
-            n += fill;
-        }
-        last[n++] = 0;
-        if (!failed && std::fwrite(last, 1, n, file) != n) failed = true;
+        flush();
     }
 };
 
@@ -94,10 +74,13 @@ struct Dictionary {
 
 inline std::uint32_t hashSlot(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 13); }
 
-struct Encoder {
-    SubBlockWriter out;
+} // namespace
+
+struct LzwEncoder {
+    CodeWriter out;
     Dictionary *dict = nullptr;
     bool compress = false;
+    std::uint8_t mask = 0;
     unsigned clear = 0, end = 0, firstFree = 0, initialCodeSize = 0, codeSize = 0;
     std::int32_t capacity = 0, tableCount = 0, threshold = 0;
     std::int32_t literalLimit = 0, codesSinceClear = 0;
@@ -162,58 +145,51 @@ struct Encoder {
     }
 };
 
-bool encodeRows(Encoder &e, const std::uint8_t *bits, std::int32_t width, std::int32_t height, bool interlaced) {
-    std::uint32_t stride = dibStride(width, 8);
-    std::uint8_t mask = std::uint8_t(e.clear - 1);
-    forEachStreamRow(height, interlaced, [&](std::int32_t imageRow) {
-        if (e.out.failed) return;
-        const std::uint8_t *row = bits + std::size_t(height - 1 - imageRow) * stride;
-        for (std::int32_t x = 0; x < width; ++x) e.push(row[x] & mask);
-    });
-    e.finish();
-    if (e.out.failed) setError(ErrFileWrite);
-    return !e.out.failed;
+void FreeLzwEncoder::operator()(LzwEncoder *e) const {
+    if (e) freeBytes(e->dict);
+    freeBytes(e);
 }
 
-} // namespace
-
-bool gifLzwEncode(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
-                  bool interlaced, bool compress, std::int32_t dictionarySize) {
-    if (minCodeSize < 2 || minCodeSize > 8 || !file) {
+LzwEncoderPtr lzwEncodeStart(int minCodeSize, bool compress, std::int32_t dictionarySize, ByteSink sink) {
+    if (minCodeSize < 2 || minCodeSize > 8) {
         setError(ErrNoArgument);
-        return false;
+        return nullptr;
     }
-    if (width < 0 || height < 0) {
-        setError(ErrBadSize);
-        return false;
-    }
-    if (width == 0) height = 0; // nothing to read; also keeps the stride rule out of play
     // Both records are large (staged output, hash slots), so they live on the heap.
-    std::unique_ptr<Encoder, FreeBytes> e(static_cast<Encoder *>(allocBytes(sizeof(Encoder))));
+    LzwEncoderPtr e(static_cast<LzwEncoder *>(allocBytes(sizeof(LzwEncoder))));
     if (!e) {
         setError(ErrOutOfMemory);
-        return false;
+        return nullptr;
     }
-    new (e.get()) Encoder();
-    e->out.file = file;
+    new (e.get()) LzwEncoder();
+    e->out.sink = sink;
     e->compress = compress;
     e->clear = 1u << minCodeSize;
+    e->mask = std::uint8_t(e->clear - 1);
     e->end = e->clear + 1;
     e->firstFree = e->clear + 2;
     e->initialCodeSize = e->codeSize = unsigned(minCodeSize) + 1;
-    std::unique_ptr<Dictionary, FreeBytes> dict;
     if (compress) {
         std::int32_t size = std::min(std::max(std::int32_t(e->clear) * 2, dictionarySize), GifMaxCodes);
         e->capacity = size - std::int32_t(e->firstFree);
-        dict.reset(static_cast<Dictionary *>(allocBytes(sizeof(Dictionary))));
-        if (!dict) {
+        e->dict = static_cast<Dictionary *>(allocBytes(sizeof(Dictionary)));
+        if (!e->dict) {
             setError(ErrOutOfMemory);
-            return false;
+            return nullptr;
         }
-        std::fill(std::begin(dict->slots), std::end(dict->slots), EmptySlot);
-        e->dict = dict.get();
+        std::fill(std::begin(e->dict->slots), std::end(e->dict->slots), EmptySlot);
     }
-    return encodeRows(*e, bits, width, height, interlaced);
+    return e;
+}
+
+void lzwEncodePut(LzwEncoder *e, const std::uint8_t *indices, std::size_t n) {
+    if (e->out.failed) return;
+    for (std::size_t i = 0; i < n; ++i) e->push(indices[i] & e->mask);
+}
+
+bool lzwEncodeFinish(LzwEncoder *e) {
+    e->finish();
+    return !e->out.failed;
 }
 
 } // namespace tessel

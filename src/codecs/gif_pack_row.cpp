@@ -1,7 +1,7 @@
 // Packing one row of one-byte indices into a 1-, 4- or 8-bit DIB row.
 #include <cstring>
 
-#include "codecs/gif_lzw.h"
+#include "codecs/gif_rows.h"
 
 namespace tessel {
 

@@ -2,7 +2,7 @@
 //
 // Only what precedes the first image descriptor is parsed (graphic control extensions for
 // transparency; comment, plain-text and application extensions are skipped); the image data
-// is left to the LZW decoder, and nothing after it is read. A file with no colour table at all
+// is left to the image data reader, and nothing after it is read. A file with no colour table at all
 // gives an 8-bit image whose 256 colours are black.
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "codecs/gif.h"
 #include "codecs/file_owner.h"
 #include "codecs/gif_io.h"
-#include "codecs/gif_lzw.h"
+#include "codecs/gif_rows.h"
 #include "hostapi/error_state.h"
 
 namespace tessel {
@@ -176,7 +176,7 @@ DibPtr decodeImage(GifReader &r) {
     DibPtr dib = createDib(r.scratch, nullptr, ScratchBytes);
     if (!dib) return nullptr;
     unsigned depth = h.biBitCount;
-    if (!gifLzwDecode(dib->bits, h.biWidth, h.biHeight, &depth, r.minCodeSize, r.file, r.interlaced)) return nullptr;
+    if (!readGifPixels(dib->bits, h.biWidth, h.biHeight, &depth, r.minCodeSize, r.file, r.interlaced)) return nullptr;
     return dib;
 }
 

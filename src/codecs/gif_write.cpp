@@ -104,8 +104,8 @@ std::uint8_t aspectByte(const BitmapInfoHeader &h) {
 
 bool encodeImage(std::FILE *file, const PreparedImage &image, bool interlaced, bool compress, std::int32_t dictionary) {
     const BitmapInfoHeader &h = dibHeader(image.dib.get());
-    return gifLzwEncode(image.dib->bits, h.biWidth, h.biHeight, image.minCodeSize, file, interlaced, compress,
-                        dictionary);
+    return writeGifPixels(image.dib->bits, h.biWidth, h.biHeight, image.minCodeSize, file, interlaced, compress,
+                          dictionary);
 }
 
 // Everything of a single-image file up to and including the minimum code size.

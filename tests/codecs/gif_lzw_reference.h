@@ -14,6 +14,34 @@
 
 namespace gifref {
 
+// Copies count bits from bit (srcByte, srcBit) of src to bit (dstByte, dstBit) of dst. Bits are
+// numbered from the least significant bit of each byte upward, then into the next byte; bit
+// offsets of 8 or more are folded into the byte offsets. Destination bits outside the run keep
+// their values. A count of 0 or less copies nothing.
+inline void copyBits(std::uint8_t *dst, std::size_t dstByte, std::size_t dstBit, const std::uint8_t *src,
+                     std::size_t srcByte, std::size_t srcBit, std::int32_t count) {
+    dstByte += dstBit >> 3;
+    dstBit &= 7;
+    srcByte += srcBit >> 3;
+    srcBit &= 7;
+    while (count > 0) {
+        // The longest run that stays inside one source byte and one destination byte.
+        unsigned n = unsigned(count);
+        if (n > 8 - srcBit) n = unsigned(8 - srcBit);
+        if (n > 8 - dstBit) n = unsigned(8 - dstBit);
+        unsigned mask = (1u << n) - 1;
+        unsigned value = (unsigned(src[srcByte]) >> srcBit) & mask;
+        dst[dstByte] = std::uint8_t((dst[dstByte] & ~(mask << dstBit)) | (value << dstBit));
+        count -= std::int32_t(n);
+        srcBit += n;
+        dstBit += n;
+        srcByte += srcBit >> 3;
+        srcBit &= 7;
+        dstByte += dstBit >> 3;
+        dstBit &= 7;
+    }
+}
+
 struct LzwString {
     std::int32_t code;
     std::int32_t length;
@@ -85,7 +113,7 @@ struct Stage {
 
     void put(std::int32_t code, unsigned size) {
         std::uint8_t le[4] = {std::uint8_t(code), std::uint8_t(code >> 8), std::uint8_t(code >> 16), 0};
-        tessel::copyBits(bytes, 0, bits, le, 0, 0, std::int32_t(size));
+        copyBits(bytes, 0, bits, le, 0, 0, std::int32_t(size));
         bits += size;
     }
     void flushFull() {
@@ -94,7 +122,7 @@ struct Stage {
         out.insert(out.end(), bytes, bytes + 255);
         std::memset(bytes, 0, 255);
         std::size_t rest = bits - 2040;
-        tessel::copyBits(bytes, 0, 0, bytes, 255, 0, std::int32_t(rest));
+        copyBits(bytes, 0, 0, bytes, 255, 0, std::int32_t(rest));
         std::memset(bytes + 255, 0, sizeof bytes - 255);
         bits = rest;
     }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
+#include "codecs/gif_rows.h"
 #include "gif_lzw_reference.h"
 #include "gif_test_support.h"
 #include "hostapi/error_state.h"
@@ -41,7 +43,7 @@ TEST(CopyBits, MatchesBitByBitCopyAndKeepsOtherBits) {
             std::size_t bit = d + std::size_t(i);
             expect[bit >> 3] = std::uint8_t((expect[bit >> 3] & ~(1u << (bit & 7))) | (bitAt(src, s + std::size_t(i)) << (bit & 7)));
         }
-        tessel::copyBits(dst.data(), dstByte, dstBit, src.data(), srcByte, srcBit, count);
+        gifref::copyBits(dst.data(), dstByte, dstBit, src.data(), srcByte, srcBit, count);
         ASSERT_EQ(dst, expect) << "round " << round << " count " << count;
     }
 }
@@ -267,7 +269,7 @@ TEST(GifLzwEncode, RejectsCodeSizesItCannotWrite) {
     for (int m : {-1, 0, 1, 9, 12}) {
         tessel::clearError();
         bool ok = true;
-        captureFile([&](std::FILE *f) { return ok = tessel::gifLzwEncode(block.data(), 1, 1, m, f, false, true, 4095); });
+        captureFile([&](std::FILE *f) { return ok = tessel::writeGifPixels(block.data(), 1, 1, m, f, false, true, 4095); });
         EXPECT_FALSE(ok) << m;
         EXPECT_EQ(tessel::lastError(), 0x20001) << m;
     }
@@ -280,15 +282,63 @@ TEST(GifLzwEncode, WriteFailureIsReported) {
     ASSERT_NE(f, nullptr);
     std::setvbuf(f, nullptr, _IONBF, 0);
     tessel::clearError();
-    EXPECT_FALSE(tessel::gifLzwEncode(block.data(), 100, 100, 8, f, false, true, 4095));
+    EXPECT_FALSE(tessel::writeGifPixels(block.data(), 100, 100, 8, f, false, true, 4095));
     EXPECT_EQ(tessel::lastError(), 0x10003);
     std::fclose(f);
 }
 
+// ---- encoder: raw code streams to a byte sink ------------------------------------------------
+
+bool appendTo(void *context, const std::uint8_t *bytes, std::size_t n) {
+    static_cast<Bytes *>(context)->insert(static_cast<Bytes *>(context)->end(), bytes, bytes + n);
+    return true;
+}
+
+// Encodes indices fed piece bytes at a time into a memory sink.
+Bytes encodeRaw(const Bytes &indices, int m, std::size_t piece, bool compress = true) {
+    Bytes out;
+    tessel::LzwEncoderPtr e = tessel::lzwEncodeStart(m, compress, tessel::GifDefaultDictionarySize, {appendTo, &out});
+    EXPECT_TRUE(e);
+    if (!e) return out;
+    for (std::size_t at = 0; at < indices.size(); at += piece)
+        tessel::lzwEncodePut(e.get(), indices.data() + at, std::min(piece, indices.size() - at));
+    EXPECT_TRUE(tessel::lzwEncodeFinish(e.get()));
+    return out;
+}
+
+TEST(LzwEncode, PiecesOfAnySizeGiveTheStreamOfTheImageData) {
+    for (bool compress : {true, false})
+        for (int m : {2, 5, 8}) {
+            Picture p = makePicture(Kind::Dithered, 321, 57, m, std::uint32_t(m));
+            Bytes expect = subBlockData(encodeStream(p, m, false, compress));
+            for (std::size_t piece : {std::size_t(1), std::size_t(7), p.rows.size()})
+                EXPECT_TRUE(encodeRaw(p.rows, m, piece, compress) == expect) << "m=" << m << " piece " << piece;
+        }
+    EXPECT_EQ(encodeRaw({1}, 2, 1), (Bytes{0x4C, 0x01})); // 3-bit codes 4, 1, 5
+    EXPECT_EQ(encodeRaw({}, 2, 1), (Bytes{0x2C}));  // clear, end
+}
+
+TEST(LzwEncode, SinkFailureIsReportedAndEndsWriting) {
+    int calls = 0;
+    auto refuse = [](void *context, const std::uint8_t *, std::size_t) {
+        ++*static_cast<int *>(context);
+        return false;
+    };
+    tessel::LzwEncoderPtr e = tessel::lzwEncodeStart(8, true, 4095, {refuse, &calls});
+    ASSERT_TRUE(e);
+    Picture p = makePicture(Kind::Random, 300, 300, 8);
+    tessel::lzwEncodePut(e.get(), p.rows.data(), p.rows.size());
+    tessel::lzwEncodePut(e.get(), p.rows.data(), p.rows.size());
+    EXPECT_FALSE(tessel::lzwEncodeFinish(e.get()));
+    EXPECT_EQ(calls, 1);
+}
+
 // ---- decoder --------------------------------------------------------------------------------
 
-// Packs (code, width) pairs least significant bit first and frames them in sub-blocks.
-Bytes packCodes(const std::vector<std::pair<unsigned, unsigned>> &codes, std::vector<std::size_t> chunks = {}) {
+using Codes = std::vector<std::pair<unsigned, unsigned>>;
+
+// Packs (code, width) pairs least significant bit first: a raw code stream.
+Bytes packBits(const Codes &codes) {
     Bytes data;
     std::size_t bit = 0;
     for (auto [code, width] : codes)
@@ -296,21 +346,12 @@ Bytes packCodes(const std::vector<std::pair<unsigned, unsigned>> &codes, std::ve
             if (bit / 8 >= data.size()) data.push_back(0);
             data[bit / 8] |= std::uint8_t(((code >> b) & 1) << (bit % 8));
         }
-    Bytes out;
-    std::size_t pos = 0, k = 0;
-    while (pos < data.size()) {
-        std::size_t n = std::min<std::size_t>(chunks.empty() ? 255 : chunks[k++ % chunks.size()], data.size() - pos);
-        out.push_back(std::uint8_t(n));
-        out.insert(out.end(), data.begin() + std::ptrdiff_t(pos), data.begin() + std::ptrdiff_t(pos + n));
-        pos += n;
-    }
-    out.push_back(0);
-    return out;
+    return data;
 }
 
-// Re-frames a stream's data in sub-blocks of the given lengths (cycled).
-Bytes reframe(const Bytes &stream, std::vector<std::size_t> chunks) {
-    Bytes data = subBlockData(stream), out;
+// Frames data in sub-blocks of the given lengths (cycled; 255 when none are given).
+Bytes frame(const Bytes &data, std::vector<std::size_t> chunks = {255}) {
+    Bytes out;
     std::size_t pos = 0, k = 0;
     while (pos < data.size()) {
         std::size_t n = std::min(chunks[k++ % chunks.size()], data.size() - pos);
@@ -321,6 +362,11 @@ Bytes reframe(const Bytes &stream, std::vector<std::size_t> chunks) {
     out.push_back(0);
     return out;
 }
+
+Bytes packCodes(const Codes &codes) { return frame(packBits(codes)); }
+
+// Re-frames a stream's data in sub-blocks of the given lengths (cycled).
+Bytes reframe(const Bytes &stream, std::vector<std::size_t> chunks) { return frame(subBlockData(stream), chunks); }
 
 struct Decoded {
     bool ok = false;
@@ -338,7 +384,7 @@ Decoded decode(const Bytes &stream, std::int32_t width, std::int32_t height, int
     d.block.assign(std::size_t(stride) * std::size_t(height), fill);
     d.depth = depthIn;
     std::FILE *f = readFile(stream);
-    d.ok = tessel::gifLzwDecode(d.block.data(), width, height, &d.depth, m, f, interlaced);
+    d.ok = tessel::readGifPixels(d.block.data(), width, height, &d.depth, m, f, interlaced);
     d.nextByte = std::fgetc(f);
     std::fclose(f);
     if (!d.ok) return d;
@@ -352,49 +398,96 @@ Decoded decode(const Bytes &stream, std::int32_t width, std::int32_t height, int
     return d;
 }
 
-TEST(GifLzwDecode, StreamWithoutLeadingClearDecodes) {
-    Decoded d = decode(packCodes({{1, 3}, {2, 3}, {6, 3}, {5, 4}}), 4, 1, 2);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.indices, (Bytes{1, 2, 1, 2}));
-}
+// ---- decoder: raw code streams --------------------------------------------------------------
 
-TEST(GifLzwDecode, ClearInMidStreamEmptiesTheTableAndNarrowsCodes) {
-    // 1 2 "12" widen; clear (4 bits); 3 3 "33" at 3 bits again. Were an entry made for the
-    // first code after the clear, code 6 would mean "1 2 3".
-    Decoded d = decode(packCodes({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {4, 4}, {3, 3}, {3, 3}, {6, 3}, {5, 4}}), 8, 1, 2);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.indices, (Bytes{1, 2, 1, 2, 3, 3, 3, 3}));
-}
-
-TEST(GifLzwDecode, NextFreeCodeIsThePreviousStringPlusItsFirstIndex) {
-    // 6 = "2 1"; 7 arrives before it is defined: "1" followed by its own first index.
-    Decoded d = decode(packCodes({{4, 3}, {2, 3}, {1, 3}, {7, 3}, {6, 4}, {5, 4}}), 6, 1, 2);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.indices, (Bytes{2, 1, 1, 1, 2, 1}));
-}
-
-TEST(GifLzwDecode, FullTableDecodesOnWithoutNewEntriesUntilClear) {
-    // Literal 1s after a clear: every code but the first adds an entry, widening as it goes.
-    std::vector<std::pair<unsigned, unsigned>> codes = {{4, 3}};
-    unsigned size = 3, next = 6;
+// A raw code stream, the most indices it may give, and the indices it gives. Each is decoded
+// whole and one byte at a time, and read as image data of limit x 1 pixels in sub-blocks, where
+// the pixels not produced are 0, the call succeeds and every sub-block is read.
+struct DecodeCase {
+    const char *what;
+    int m;
+    Codes codes;
+    std::size_t limit;
     Bytes expect;
-    for (int i = 0; i < 4200; ++i) { // 4090 entries fill the table; 110 more literals add none
-        codes.push_back({unsigned(i % 4), size});
-        expect.push_back(std::uint8_t(i % 4));
+};
+
+void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.what << " m=" << c.m; }
+
+// Literal 1s after a clear: every code but the first adds an entry, widening as it goes; 4090
+// entries fill the table, 110 more literals add none, and the table decodes on until a clear.
+DecodeCase fullTable() {
+    DecodeCase c{"full table decodes on without new entries until a clear", 2, {{4, 3}}, 0, {}};
+    unsigned size = 3, next = 6;
+    for (int i = 0; i < 4200; ++i) {
+        c.codes.push_back({unsigned(i % 4), size});
+        c.expect.push_back(std::uint8_t(i % 4));
         if (i > 0 && next < 4096) ++next;
         if (next == (1u << size) && size < 12) ++size;
     }
-    ASSERT_EQ(size, 12u);
-    codes.push_back({6, 12}); // still the first entry: "0 1"
-    expect.insert(expect.end(), {0, 1});
-    codes.push_back({4, 12});
-    codes.push_back({2, 3});
-    codes.push_back({5, 3});
-    expect.push_back(2);
-    Decoded d = decode(packCodes(codes), std::int32_t(expect.size()), 1, 2);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.indices, expect);
+    c.codes.push_back({6, 12}); // still the first entry: "0 1"
+    c.expect.insert(c.expect.end(), {0, 1});
+    c.codes.insert(c.codes.end(), {{4, 12}, {2, 3}, {5, 3}});
+    c.expect.push_back(2);
+    c.limit = c.expect.size();
+    return c;
 }
+
+std::vector<DecodeCase> decodeCases() {
+    std::vector<DecodeCase> cases = {
+        {"stream without a leading clear", 2, {{1, 3}, {2, 3}, {6, 3}, {5, 4}}, 4, {1, 2, 1, 2}},
+        // 1 2 "12" widen; clear (4 bits); 3 3 "33" at 3 bits again. Were an entry made for the
+        // first code after the clear, code 6 would mean "1 2 3".
+        {"clear in mid-stream empties the table and narrows codes", 2,
+         {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {4, 4}, {3, 3}, {3, 3}, {6, 3}, {5, 4}}, 8, {1, 2, 1, 2, 3, 3, 3, 3}},
+        // 6 = "2 1"; 7 arrives before it is defined: "1" followed by its own first index.
+        {"next free code is the previous string plus its first index", 2,
+         {{4, 3}, {2, 3}, {1, 3}, {7, 3}, {6, 4}, {5, 4}}, 6, {2, 1, 1, 1, 2, 1}},
+        {"bytes after the end code are ignored", 2, {{4, 3}, {1, 3}, {5, 3}, {0xFF, 8}, {0xFF, 8}}, 1, {1}},
+        {"no end code: the stream ends with its bytes", 2, {{4, 3}, {1, 3}}, 2, {1}},
+        // Corrupt streams: decoding stops.
+        {"code above the next free code", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, 4, {1}},
+        {"string code right after a clear", 2, {{4, 3}, {6, 3}, {1, 3}}, 4, {}},
+        {"string code at the very start", 2, {{6, 3}, {1, 3}}, 4, {}},
+        {"more output than the limit", 2, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {6, 4}, {3, 4}}, 4, {1, 2, 1, 2}},
+        {"next-free code overflowing the limit", 2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {8, 4}}, 4, {1, 2, 3, 3}},
+    };
+    cases.push_back(fullTable());
+    for (int m : {-1, 0, 1, 12, 13, 255})
+        cases.push_back({"code size outside the usable range decodes nothing", m, {{1, 3}, {2, 3}, {3, 3}, {1, 3}}, 4, {}});
+    // 9 to 11 bits are unusual but codable: literals keep their low bits.
+    for (int m : {9, 10, 11})
+        cases.push_back({"wide code size", m, {{1u << m, unsigned(m + 1)}, {0x1F3, unsigned(m + 1)}, {(1u << m) + 1, unsigned(m + 1)}}, 1, {0xF3}});
+    return cases;
+}
+
+Bytes decodeRaw(const DecodeCase &c, const Bytes &data, std::size_t piece) {
+    tessel::LzwDecoder d;
+    EXPECT_TRUE(tessel::lzwDecodeStart(&d, c.m, c.limit));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+        EXPECT_TRUE(tessel::lzwDecodeFeed(&d, data.data() + at, std::min(piece, data.size() - at)));
+    return Bytes(tessel::lzwIndices(d), tessel::lzwIndices(d) + tessel::lzwIndexCount(d));
+}
+
+class LzwDecodeTable : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(LzwDecodeTable, GivesTheExpectedIndices) {
+    const DecodeCase &c = GetParam();
+    Bytes data = packBits(c.codes);
+    EXPECT_EQ(decodeRaw(c, data, data.size() + 1), c.expect) << "whole";
+    EXPECT_EQ(decodeRaw(c, data, 1), c.expect) << "one byte at a time";
+}
+
+TEST_P(LzwDecodeTable, AsImageDataLeavesThePixelsNotProducedAtZero) {
+    const DecodeCase &c = GetParam();
+    Decoded d = decode(frame(packBits(c.codes)), std::int32_t(c.limit), 1, c.m, false, 8, 0xA5);
+    ASSERT_TRUE(d.ok);
+    Bytes expect = c.expect;
+    expect.resize(c.limit, 0);
+    EXPECT_EQ(d.indices, expect);
+    EXPECT_EQ(d.nextByte, EOF) << "all sub-blocks read";
+}
+
+INSTANTIATE_TEST_SUITE_P(RawStreams, LzwDecodeTable, ::testing::ValuesIn(decodeCases()));
 
 TEST(GifLzwDecode, CodesStraddlingSubBlocksOfAnySizeAreAssembled) {
     Picture p = makePicture(Kind::Dithered, 123, 45, 8);
@@ -467,43 +560,6 @@ TEST(GifLzwDecode, RunAcrossARowEndIsOneString) {
     EXPECT_EQ(t.codes, (std::vector<unsigned>{4, 1, 6, 7, 6, 5})); // 1 11 111 11
 }
 
-// Corrupt streams: decoding stops, pixels not produced are 0, the call still succeeds.
-TEST(GifLzwDecode, CorruptCodesStopDecoding) {
-    struct Case {
-        const char *what;
-        Bytes stream;
-        Bytes expect;
-    } cases[] = {
-        {"code above the next free code", packCodes({{4, 3}, {1, 3}, {7, 3}, {2, 3}}), {1, 0, 0, 0}},
-        {"string code right after a clear", packCodes({{4, 3}, {6, 3}, {1, 3}}), {0, 0, 0, 0}},
-        {"string code at the very start", packCodes({{6, 3}, {1, 3}}), {0, 0, 0, 0}},
-        {"more output than the image holds", packCodes({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {6, 4}, {3, 4}}), {1, 2, 1, 2}},
-        {"next-free code overflowing the image", packCodes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {8, 4}}), {1, 2, 3, 3}},
-    };
-    for (const Case &c : cases) {
-        Decoded d = decode(c.stream, 4, 1, 2, false, 8, 0xA5);
-        ASSERT_TRUE(d.ok) << c.what;
-        EXPECT_EQ(d.indices, c.expect) << c.what;
-        EXPECT_EQ(d.nextByte, EOF) << c.what << ": all sub-blocks read";
-    }
-}
-
-TEST(GifLzwDecode, CodeSizesOutsideTheUsableRangeDecodeNothing) {
-    Bytes stream = packCodes({{1, 3}, {2, 3}, {3, 3}, {1, 3}});
-    for (int m : {-1, 0, 1, 12, 13, 255}) {
-        Decoded d = decode(stream, 4, 1, m);
-        ASSERT_TRUE(d.ok) << m;
-        EXPECT_EQ(d.indices, Bytes(4, 0)) << m;
-        EXPECT_EQ(d.nextByte, EOF) << m;
-    }
-    // 9 to 11 bits are unusual but codable: literals keep their low bits.
-    for (int m : {9, 10, 11}) {
-        Decoded d = decode(packCodes({{1u << m, unsigned(m + 1)}, {0x1F3, unsigned(m + 1)}, {(1u << m) + 1, unsigned(m + 1)}}), 1, 1, m);
-        ASSERT_TRUE(d.ok) << m;
-        EXPECT_EQ(d.indices, Bytes{0xF3}) << m;
-    }
-}
-
 TEST(GifLzwDecode, ReadFailureLeavesThePixelsUntouched) {
     Picture p = makePicture(Kind::Random, 60, 60, 8);
     Bytes stream = encodeStream(p, 8);
@@ -546,7 +602,7 @@ TEST(GifLzwCodec, AllocationFailuresAreReportedAndFreed) {
         Bytes expect = encodeStream(p, 8, false, compress);
         walkWorker([&] {
             bool ok = false;
-            Bytes out = captureFile([&](std::FILE *f) { return ok = tessel::gifLzwEncode(block.data(), 50, 20, 8, f, false, compress, 4095); });
+            Bytes out = captureFile([&](std::FILE *f) { return ok = tessel::writeGifPixels(block.data(), 50, 20, 8, f, false, compress, 4095); });
             if (ok) {
                 EXPECT_EQ(out, expect);
             }
@@ -561,7 +617,7 @@ TEST(GifLzwCodec, AllocationFailuresAreReportedAndFreed) {
             Bytes pixels(std::size_t(pic->width + 3) / 4 * 4 * std::size_t(pic->height), 0x77);
             unsigned depth = 8;
             std::FILE *f = readFile(s);
-            bool ok = tessel::gifLzwDecode(pixels.data(), pic->width, pic->height, &depth, 8, f, false);
+            bool ok = tessel::readGifPixels(pixels.data(), pic->width, pic->height, &depth, 8, f, false);
             std::fclose(f);
             if (!ok) {
                 EXPECT_EQ(pixels, Bytes(pixels.size(), 0x77));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 
 namespace giftest {
@@ -82,7 +83,7 @@ inline Bytes encodeStream(const Picture &p, int m, bool interlaced = false, bool
     bool ok = false;
     Bytes out = captureFile(
         [&](std::FILE *f) {
-            return tessel::gifLzwEncode(block.data(), p.width, p.height, m, f, interlaced, compress, dictionary);
+            return tessel::writeGifPixels(block.data(), p.width, p.height, m, f, interlaced, compress, dictionary);
         },
         &ok);
     EXPECT_TRUE(ok);

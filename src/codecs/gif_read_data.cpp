@@ -1,0 +1,75 @@
+// The reader's image data: sub-blocks into the LZW decoder, the decoded rows into the DIB in
+// their stream order. Rows the stream never reached, and the rest of the row it ended in, are
+// index 0.
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/gif_io.h"
+#include "codecs/gif_lzw.h"
+#include "codecs/gif_rows.h"
+#include "dib/dib.h"
+#include "hostapi/error_state.h"
+
+namespace tessel {
+
+namespace {
+
+// Reads the sub-blocks up to and including the terminator, feeding the decoder (which ignores
+// whatever follows the end of its stream).
+bool readSubBlocks(std::FILE *file, LzwDecoder &d) {
+    std::uint8_t block[256];
+    for (;;) {
+        int length = std::getc(file);
+        if (length == EOF) {
+            setError(ErrFileRead);
+            return false;
+        }
+        if (length == 0) return true;
+        if (std::fread(block, 1, std::size_t(length), file) != std::size_t(length)) {
+            setError(ErrFileRead);
+            return false;
+        }
+        if (!lzwDecodeFeed(&d, block, std::size_t(length))) return false;
+    }
+}
+
+// Sets the pixels of a DIB row to index 0, keeping the padding bits.
+void clearRow(std::uint8_t *row, unsigned depth, std::int32_t width) {
+    std::size_t bits = std::size_t(depth) * std::size_t(width);
+    std::memset(row, 0, bits / 8);
+    if (bits % 8) row[bits / 8] &= std::uint8_t(0xFF >> (bits % 8));
+}
+
+// Moves the decoded rows into the DIB.
+void placeRows(std::uint8_t *bits, std::int32_t width, std::int32_t height, unsigned depth, bool interlaced,
+               const std::uint8_t *index, std::size_t decoded) {
+    std::uint32_t stride = dibStride(width, depth);
+    std::size_t start = 0; // of the next stream row in the index buffer
+    forEachStreamRow(height, interlaced, [&](std::int32_t imageRow) {
+        std::int32_t dibRow = height - 1 - imageRow;
+        std::size_t have = decoded > start ? std::min(decoded - start, std::size_t(width)) : 0;
+        if (have < std::size_t(width)) clearRow(bits + std::size_t(dibRow) * stride, depth, width);
+        if (have) packIndexRow(dibRow, bits, depth, std::int32_t(have), stride, 0, index + start);
+        start += std::size_t(width);
+    });
+}
+
+} // namespace
+
+bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, unsigned *depth, int minCodeSize,
+                   std::FILE *file, bool interlaced) {
+    unsigned dibDepth = gifDibDepth(*depth);
+    std::uint32_t imageBytes = 0;
+    if (width < 0 || height < 0 || (width > 0 && height > 0 && !dibImageBytes(width, height, dibDepth, &imageBytes))) {
+        setError(width < 0 || height < 0 ? ErrBadSize : ErrOutOfMemory);
+        return false;
+    }
+    LzwDecoder d;
+    if (!lzwDecodeStart(&d, minCodeSize, std::size_t(width) * std::size_t(height)) || !readSubBlocks(file, d))
+        return false;
+    placeRows(bits, width, height, dibDepth, interlaced, lzwIndices(d), lzwIndexCount(d));
+    *depth = dibDepth;
+    return true;
+}
+
+} // namespace tessel
