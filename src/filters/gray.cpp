@@ -1,14 +1,14 @@
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
 #include "hostapi/error_state.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 namespace {
 
 // Whole 24-bit runs in one loop the compiler can widen: built for three instruction sets and
-// chosen when the library loads.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void grayRun(std::uint8_t *__restrict p,
-                                                                                 std::size_t pixels, std::uint32_t a) {
+// chosen on first use.
+TESSEL_LOOP_BODY void grayLoop(std::uint8_t *__restrict p, std::size_t pixels, std::uint32_t a) {
     const std::uint32_t keep = 255 - a;
     for (std::size_t i = 0; i < pixels; ++i, p += 3) {
         std::uint32_t b = p[0], g = p[1], r = p[2];
@@ -30,7 +30,7 @@ struct GrayOp {
         return true;
     }
     void row24(std::uint8_t *p, std::size_t pixels) const {
-        if (a) grayRun(p, pixels, a);
+        if (a) WideLoop<grayLoop>::run(p, pixels, a);
     }
 };
 

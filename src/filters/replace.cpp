@@ -1,6 +1,7 @@
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
 #include "hostapi/error_state.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 namespace {
@@ -11,8 +12,8 @@ struct ChannelPick {
     std::uint8_t pick[3][3];
 };
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void replaceRun(std::uint8_t *__restrict p,
-                                                                                    std::size_t pixels, ChannelPick c) {
+// Built for three instruction sets, the widest usable one chosen on first use.
+TESSEL_LOOP_BODY void replaceLoop(std::uint8_t *__restrict p, std::size_t pixels, ChannelPick c) {
     for (std::size_t i = 0; i < pixels; ++i, p += 3) {
         std::uint8_t b = p[0], g = p[1], r = p[2];
         p[2] = std::uint8_t((r & c.pick[0][0]) | (g & c.pick[0][1]) | (b & c.pick[0][2]));
@@ -34,7 +35,7 @@ struct ReplaceOp {
         if (from[0] == 0 && from[1] == 1 && from[2] == 2) return;
         ChannelPick c{};
         for (int n = 0; n < 3; ++n) c.pick[n][from[n]] = 0xFF;
-        replaceRun(p, pixels, c);
+        WideLoop<replaceLoop>::run(p, pixels, c);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "filters/tone_rows.h"
 
+#include "simd/cpu.h"
+
 namespace tessel {
 
 // Four pixels (twelve bytes) per step keep the loads independent of one another.
@@ -15,9 +17,9 @@ void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &tabl
     for (; x < pixels; ++x, p += 3) p[0] = B[p[0]], p[1] = G[p[1]], p[2] = R[p[2]];
 }
 
-bool avx2Supported() { return __builtin_cpu_supports("avx2"); }
-bool avx512Supported() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }
-bool vbmiSupported() { return avx512Supported() && __builtin_cpu_supports("avx512vbmi"); }
+bool avx2Supported() { return cpuSupports(CpuFeature::Avx2); }
+bool avx512Supported() { return cpuSupports(CpuFeature::Avx512bw); }
+bool vbmiSupported() { return cpuSupports(CpuFeature::Avx512vbmi); }
 
 ToneRowKernel toneRowKernel() {
     static const ToneRowKernel chosen = [] {

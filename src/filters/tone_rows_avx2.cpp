@@ -8,8 +8,8 @@
 #include <immintrin.h>
 
 #include "filters/tone_rows.h"
+#include "simd/cpu.h"
 
-#define TESSEL_AVX2 __attribute__((target("avx2")))
 
 namespace tessel {
 namespace {
@@ -25,13 +25,13 @@ struct Avx2Tables {
     __m256i phase1, phase2; // byte positions q with q % 3 == 1, == 2
 };
 
-TESSEL_AVX2 __m256i slice(const std::uint8_t *table, int i) {
+TESSEL_TARGET_AVX2 __m256i slice(const std::uint8_t *table, int i) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i));
     if (i % 8) s = _mm_xor_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i - 16)));
     return _mm256_broadcastsi128_si256(s);
 }
 
-TESSEL_AVX2 void setUp(Avx2Tables &t, const ToneTable &table) {
+TESSEL_TARGET_AVX2 void setUp(Avx2Tables &t, const ToneTable &table) {
     const std::uint8_t *source[3] = {table.blue, table.green, table.red};
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 8; ++i) {
@@ -44,7 +44,7 @@ TESSEL_AVX2 void setUp(Avx2Tables &t, const ToneTable &table) {
     t.phase2 = _mm256_load_si256(reinterpret_cast<const __m256i *>(phase[1]));
 }
 
-TESSEL_AVX2 __m256i lookUp(__m256i x, const Slices &s) {
+TESSEL_TARGET_AVX2 __m256i lookUp(__m256i x, const Slices &s) {
     const __m256i step = _mm256_set1_epi8(16);
     __m256i a = x, b = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
     __m256i sum = _mm256_xor_si256(_mm256_shuffle_epi8(s.low[0], a), _mm256_shuffle_epi8(s.high[0], b));
@@ -57,12 +57,12 @@ TESSEL_AVX2 __m256i lookUp(__m256i x, const Slices &s) {
 }
 
 // The vector whose byte q is taken from a (q % 3 == 0), b (== 1) or c (== 2).
-TESSEL_AVX2 __m256i pick(const Avx2Tables &t, __m256i a, __m256i b, __m256i c) {
+TESSEL_TARGET_AVX2 __m256i pick(const Avx2Tables &t, __m256i a, __m256i b, __m256i c) {
     return _mm256_blendv_epi8(_mm256_blendv_epi8(a, b, t.phase1), c, t.phase2);
 }
 
 // Byte q of vector k holds channel (2k + q) % 3 (0 blue, 1 green, 2 red).
-TESSEL_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
+TESSEL_TARGET_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
     auto *v = reinterpret_cast<__m256i *>(p);
     __m256i v0 = _mm256_loadu_si256(v), v1 = _mm256_loadu_si256(v + 1), v2 = _mm256_loadu_si256(v + 2);
     __m256i b = lookUp(pick(t, v0, v1, v2), t.channel[0]);
@@ -75,7 +75,7 @@ TESSEL_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
 
 } // namespace
 
-TESSEL_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
+TESSEL_TARGET_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
     if (pixels >= BlockPixels) {
         Avx2Tables t;
         setUp(t, table);

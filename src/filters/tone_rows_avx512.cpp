@@ -13,9 +13,8 @@
 #include <immintrin.h>
 
 #include "filters/tone_rows.h"
+#include "simd/cpu.h"
 
-#define TESSEL_AVX512BW __attribute__((target("avx512f,avx512bw")))
-#define TESSEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 namespace tessel {
 namespace {
@@ -45,17 +44,17 @@ struct Channels {
 };
 
 // The vector whose byte j is taken from a (j % 3 == 0), b (== 1) or c (== 2).
-TESSEL_AVX512BW __m512i pick(__m512i a, __m512i b, __m512i c) {
+TESSEL_TARGET_AVX512BW __m512i pick(__m512i a, __m512i b, __m512i c) {
     return _mm512_mask_blend_epi8(Phase2, _mm512_mask_blend_epi8(Phase1, a, b), c);
 }
 
-TESSEL_AVX512BW Channels load(const std::uint8_t *p, const BlockMasks &m) {
+TESSEL_TARGET_AVX512BW Channels load(const std::uint8_t *p, const BlockMasks &m) {
     Block k;
     for (int i = 0; i < 3; ++i) k.v[i] = _mm512_maskz_loadu_epi8(m.present[i], p + 64 * i);
     return {pick(k.v[0], k.v[2], k.v[1]), pick(k.v[1], k.v[0], k.v[2]), pick(k.v[2], k.v[1], k.v[0])};
 }
 
-TESSEL_AVX512BW void store(std::uint8_t *p, const BlockMasks &m, const Channels &c) {
+TESSEL_TARGET_AVX512BW void store(std::uint8_t *p, const BlockMasks &m, const Channels &c) {
     _mm512_mask_storeu_epi8(p, m.present[0], pick(c.blue, c.green, c.red));
     _mm512_mask_storeu_epi8(p + 64, m.present[1], pick(c.green, c.red, c.blue));
     _mm512_mask_storeu_epi8(p + 128, m.present[2], pick(c.red, c.blue, c.green));
@@ -65,13 +64,13 @@ struct PermuteTables {
     __m512i channel[3][4]; // blue, green, red; each 4 x 64 entries
 };
 
-TESSEL_VBMI __m512i lookUp(__m512i x, const __m512i *t) {
+TESSEL_TARGET_AVX512VBMI __m512i lookUp(__m512i x, const __m512i *t) {
     __m512i low = _mm512_permutex2var_epi8(t[0], x, t[1]);
     __m512i high = _mm512_permutex2var_epi8(t[2], x, t[3]);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
 }
 
-TESSEL_VBMI void block(std::uint8_t *p, const PermuteTables &t, const BlockMasks &m) {
+TESSEL_TARGET_AVX512VBMI void block(std::uint8_t *p, const PermuteTables &t, const BlockMasks &m) {
     Channels c = load(p, m);
     store(p, m, {lookUp(c.blue, t.channel[0]), lookUp(c.green, t.channel[1]), lookUp(c.red, t.channel[2])});
 }
@@ -80,13 +79,13 @@ struct SliceTables {
     __m512i low[3][8], high[3][8]; // per channel; every 128-bit lane alike
 };
 
-TESSEL_AVX512BW __m512i slice(const std::uint8_t *table, int i) {
+TESSEL_TARGET_AVX512BW __m512i slice(const std::uint8_t *table, int i) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i));
     if (i % 8) s = _mm_xor_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i - 16)));
     return _mm512_maskz_broadcast_i32x4(0xFFFF, s); // (the unmasked form trips a false warning)
 }
 
-TESSEL_AVX512BW __m512i lookUp(__m512i x, const __m512i *low, const __m512i *high) {
+TESSEL_TARGET_AVX512BW __m512i lookUp(__m512i x, const __m512i *low, const __m512i *high) {
     const __m512i step = _mm512_set1_epi8(16);
     __m512i a = x, b = _mm512_xor_si512(x, _mm512_set1_epi8(char(0x80)));
     __m512i sum = _mm512_xor_si512(_mm512_shuffle_epi8(low[0], a), _mm512_shuffle_epi8(high[0], b));
@@ -99,7 +98,7 @@ TESSEL_AVX512BW __m512i lookUp(__m512i x, const __m512i *low, const __m512i *hig
     return sum;
 }
 
-TESSEL_AVX512BW void block(std::uint8_t *p, const SliceTables &t, const BlockMasks &m) {
+TESSEL_TARGET_AVX512BW void block(std::uint8_t *p, const SliceTables &t, const BlockMasks &m) {
     Channels c = load(p, m);
     store(p, m,
           {lookUp(c.blue, t.low[0], t.high[0]), lookUp(c.green, t.low[1], t.high[1]),
@@ -108,7 +107,7 @@ TESSEL_AVX512BW void block(std::uint8_t *p, const SliceTables &t, const BlockMas
 
 } // namespace
 
-TESSEL_VBMI void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
+TESSEL_TARGET_AVX512VBMI void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
     PermuteTables t;
     const std::uint8_t *source[3] = {table.blue, table.green, table.red};
     for (int c = 0; c < 3; ++c)
@@ -118,7 +117,7 @@ TESSEL_VBMI void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTab
     if (bytes) block(p, t, tailMasks(bytes));
 }
 
-TESSEL_AVX512BW void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
+TESSEL_TARGET_AVX512BW void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
     SliceTables t;
     const std::uint8_t *source[3] = {table.blue, table.green, table.red};
     for (int c = 0; c < 3; ++c)

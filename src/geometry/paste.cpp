@@ -9,6 +9,7 @@
 #include "convert/to24bit.h"
 #include "geometry/geometry.h"
 #include "hostapi/error_state.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 namespace {
@@ -35,14 +36,13 @@ struct PasteRun {
 constexpr std::int32_t RunPixels = 1024;
 
 // The byte loops below are plain loops the compiler widens; each is built for three instruction
-// sets and chosen when the library loads. Their pointers never overlap: sources are never the
+// sets and chosen on first use. Their pointers never overlap: sources are never the
 // destination, and alpha values are spread into scratch space.
-#define TESSEL_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 
 // Each channel byte (d * a + s * (100 - a)) / 100. The sum stays below 2^16, where the
 // division is exactly a high-half multiply by 5243 and a shift by 3 (checked for every sum).
-TESSEL_WIDE_LOOP void blendBytes(std::uint8_t *__restrict out, const std::uint8_t *__restrict in, std::size_t bytes,
-                                 std::uint32_t a) {
+TESSEL_LOOP_BODY void blendLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict in, std::size_t bytes,
+                                std::uint32_t a) {
     std::uint16_t wd = std::uint16_t(a), ws = std::uint16_t(100 - a);
     for (std::size_t b = 0; b < bytes; ++b) {
         std::uint16_t sum = std::uint16_t(out[b] * wd + in[b] * ws);
@@ -52,13 +52,16 @@ TESSEL_WIDE_LOOP void blendBytes(std::uint8_t *__restrict out, const std::uint8_
 
 // Each channel byte (s * alpha + d * (255 - alpha)) / 255, alpha given per byte. The sum is at
 // most 65025, where the division is exactly a high-half multiply by 32897 and a shift by 7.
-TESSEL_WIDE_LOOP void maskBytes(std::uint8_t *__restrict out, const std::uint8_t *__restrict in,
-                                const std::uint8_t *__restrict alpha, std::size_t bytes) {
+TESSEL_LOOP_BODY void maskLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict in,
+                               const std::uint8_t *__restrict alpha, std::size_t bytes) {
     for (std::size_t b = 0; b < bytes; ++b) {
         std::uint16_t sum = std::uint16_t(in[b] * alpha[b] + out[b] * (255 - alpha[b]));
         out[b] = std::uint8_t(std::uint16_t((std::uint32_t(sum) * 32897u) >> 16) >> 7);
     }
 }
+
+constexpr auto blendBytes = WideLoop<blendLoop>::run;
+constexpr auto maskBytes = WideLoop<maskLoop>::run;
 
 void pasteCopy(const PasteContext &, const PasteRun &r) { std::memcpy(r.out, r.in, 3 * std::size_t(r.count)); }
 
@@ -127,9 +130,11 @@ void pasteEdgeFade(const PasteContext &c, const PasteRun &r) {
 }
 
 // Each mask byte three times, once per channel.
-TESSEL_WIDE_LOOP void spreadAlpha(std::uint8_t *__restrict out, const std::uint8_t *__restrict mask, std::int32_t count) {
+TESSEL_LOOP_BODY void spreadLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict mask, std::int32_t count) {
     for (std::int32_t p = 0; p < count; ++p) out[3 * p] = out[3 * p + 1] = out[3 * p + 2] = mask[p];
 }
+
+constexpr auto spreadAlpha = WideLoop<spreadLoop>::run;
 
 void pasteAlphaMask(const PasteContext &c, const PasteRun &r) {
     if (!c.mask) return pasteCopy(c, r);

@@ -1,0 +1,55 @@
+// The plan of one resize pass from n input samples to m output samples, made before any pixel
+// is touched: the scale factor reduced by the gcd of the two lengths, the exact division by
+// its denominator, and for every output the run of inputs it weighs.
+//
+// Every output sample is (sum of weight x input + h) / d over a short run of neighbouring
+// inputs whose weights add up to d: linear interpolation when the axis grows, exact areas when
+// it shrinks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tessel {
+
+// p / q = m / n in lowest terms; d = max(p, q), s = min(p, q), h = d / 2 (rounding).
+struct Scale {
+    std::uint32_t p, q, d, s, h;
+};
+
+Scale scaleFor(std::uint32_t n, std::uint32_t m);
+
+// Division by d of any n <= 255 * d + h as (n * mul) >> shift, h being the rounding the rows
+// add before dividing. mul fits 32 bits, so the product is one 32 x 32 -> 64-bit multiply; for
+// small d the product itself fits 32 bits (narrow).
+struct Divider {
+    std::uint64_t mul;
+    unsigned shift;
+    bool narrow; // (255 * d + h) * mul < 2^32
+    std::uint32_t h;
+};
+
+// False when d is too large for 32-bit sums or no 32-bit multiplier is exact; the pass then
+// takes the plain walk.
+bool dividerFor(const Scale &sc, Divider *out);
+
+// The inputs of one output: count neighbours from first; the first weighs head, the last
+// tail, those between s. Weights of zero are left out, so a single input weighs d.
+struct Taps {
+    std::uint32_t first, count, head, tail;
+};
+
+// Output k samples input position k * s / d, left aligned; past the last input it repeats it.
+void enlargeTaps(const Scale &sc, std::uint32_t n, std::uint32_t m, Taps *taps);
+
+// Output k covers units [k*d, (k+1)*d) of a line of m*d = n*s units, input i covers
+// [i*s, (i+1)*s); an input straddling a boundary gives each side its exact share. The walk
+// never goes past the last input.
+void reduceTaps(const Scale &sc, std::uint32_t m, Taps *taps);
+
+// The weights of the taps as packed pairs, `pairs` per output (two 16-bit weights in 32 bits,
+// zero past an output's last input), each pair repeated four times, ready for a 16-byte
+// multiply-add over an input pair's channels. Weights must be below 2^15.
+void packPairs(const Taps *taps, std::uint32_t m, std::uint32_t pairs, std::uint32_t s, std::uint32_t *out);
+
+} // namespace tessel

@@ -1,0 +1,169 @@
+// The portable loops of a resize pass. The row loops are plain loops over bytes that the
+// compiler widens; they run twice as wide where the processor has AVX2.
+#include "geometry/resize_rows.h"
+
+#include "simd/cpu.h"
+
+namespace tessel {
+
+namespace {
+
+// Output k samples input position k * n / m, left aligned; past the last input it repeats it.
+void enlargeLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out,
+                 std::size_t outStep, std::uint32_t m, const Scale &sc) {
+    std::uint32_t i = 0, f = 0; // position k * s as i * d + f, advanced without dividing
+    for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
+        const std::uint8_t *a = in + inStep * i;
+        if (i + 1 < n) {
+            const std::uint8_t *b = a + inStep;
+            std::uint64_t wa = sc.d - f, wb = f;
+            for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((wa * a[c] + wb * b[c] + sc.h) / sc.d);
+        } else {
+            out[0] = a[0], out[1] = a[1], out[2] = a[2];
+        }
+        for (f += sc.s; f >= sc.d; f -= sc.d) ++i;
+    }
+}
+
+// Output k covers units [k*d, (k+1)*d) of a line of m*d = n*s units, input i covers
+// [i*s, (i+1)*s); each input is read once, and one straddling a boundary gives each side its
+// exact share.
+void reduceLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep,
+                std::uint32_t m, const Scale &sc) {
+    std::uint64_t counter = sc.d;
+    const std::uint8_t *carried = in;
+    for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
+        std::uint64_t acc[3] = {0, 0, 0};
+        counter -= sc.d;
+        if (k > 0) {
+            for (int c = 0; c < 3; ++c) acc[c] = std::uint64_t(carried[c]) * counter;
+            in += inStep;
+        }
+        for (counter += sc.s; counter < sc.d; counter += sc.s, in += inStep)
+            for (int c = 0; c < 3; ++c) acc[c] += std::uint64_t(in[c]) * sc.s;
+        std::uint64_t last = sc.d - counter + sc.s;
+        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((acc[c] + std::uint64_t(in[c]) * last + sc.h) / sc.d);
+        carried = in;
+    }
+}
+
+TESSEL_LOOP_BODY void finishRowLoop(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums,
+                                    const std::uint8_t *__restrict more, std::uint32_t w, std::size_t len,
+                                    const Divider &div) {
+    const std::uint64_t mul = div.mul;
+    const unsigned shift = div.shift;
+    const std::uint32_t h = div.h, narrowMul = std::uint32_t(mul);
+    if (div.narrow) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((sums[j] + more[j] * w + h) * narrowMul) >> shift);
+        return;
+    }
+    for (std::size_t j = 0; j < len; ++j)
+        out[j] = std::uint8_t((std::uint64_t(sums[j] + more[j] * w + h) * mul) >> shift);
+}
+
+TESSEL_LOOP_BODY void finishSumsLoop(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums,
+                                     std::size_t len, const Divider &div) {
+    const std::uint64_t mul = div.mul;
+    const unsigned shift = div.shift;
+    const std::uint32_t h = div.h, narrowMul = std::uint32_t(mul);
+    if (div.narrow) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((sums[j] + h) * narrowMul) >> shift);
+        return;
+    }
+    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(sums[j] + h) * mul) >> shift);
+}
+
+TESSEL_LOOP_BODY void blendRowsLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint32_t wa,
+                                    const std::uint8_t *__restrict b, std::uint32_t wb, std::size_t len,
+                                    const Divider &div) {
+    const std::uint64_t mul = div.mul;
+    const unsigned shift = div.shift;
+    const std::uint32_t h = div.h, narrowMul = std::uint32_t(mul);
+    if (div.narrow) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((a[j] * wa + b[j] * wb + h) * narrowMul) >> shift);
+        return;
+    }
+    for (std::size_t j = 0; j < len; ++j)
+        out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
+}
+
+TESSEL_LOOP_BODY void startSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row,
+                                    std::uint32_t w, std::size_t len) {
+    for (std::size_t j = 0; j < len; ++j) sums[j] = row[j] * w;
+}
+
+TESSEL_LOOP_BODY void addToSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row,
+                                    std::uint32_t w, std::size_t len) {
+    for (std::size_t j = 0; j < len; ++j) sums[j] += row[j] * w;
+}
+
+} // namespace
+
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out,
+                  std::size_t outStep, std::uint32_t m, const Scale &sc) {
+    if (sc.p > sc.q)
+        enlargeLine(in, inStep, n, out, outStep, m, sc);
+    else
+        reduceLine(in, inStep, out, outStep, m, sc);
+}
+
+void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w,
+               std::size_t len, const Divider &div) {
+    WideLoop<finishRowLoop, CpuFeature::Avx2>::run(out, sums, more, w, len, div);
+}
+
+void finishSums(std::uint8_t *out, const std::uint32_t *sums, std::size_t len, const Divider &div) {
+    WideLoop<finishSumsLoop, CpuFeature::Avx2>::run(out, sums, len, div);
+}
+
+void blendRows(std::uint8_t *out, const std::uint8_t *a, std::uint32_t wa, const std::uint8_t *b, std::uint32_t wb,
+               std::size_t len, const Divider &div) {
+    WideLoop<blendRowsLoop, CpuFeature::Avx2>::run(out, a, wa, b, wb, len, div);
+}
+
+void startSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len) {
+    WideLoop<startSumsLoop, CpuFeature::Avx2>::run(sums, row, w, len);
+}
+
+void addToSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len) {
+    WideLoop<addToSumsLoop, CpuFeature::Avx2>::run(sums, row, w, len);
+}
+
+void weighPixel(const std::uint8_t *in, const Taps &t, std::uint32_t s, std::uint32_t *sums) {
+    const std::uint8_t *p = in + 3 * std::size_t(t.first);
+    std::uint32_t b = p[0] * t.head, g = p[1] * t.head, r = p[2] * t.head;
+    if (t.count > 1) {
+        for (std::uint32_t j = 2; j < t.count; ++j) {
+            p += 3;
+            b += p[0] * s, g += p[1] * s, r += p[2] * s;
+        }
+        p += 3;
+        b += p[0] * t.tail, g += p[1] * t.tail, r += p[2] * t.tail;
+    }
+    sums[0] = b, sums[1] = g, sums[2] = r;
+}
+
+// Each pair: the low weight on the first input's channels, the high one on the second's.
+void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
+                         std::uint32_t part, std::uint32_t *sums) {
+    for (std::uint32_t j = 0; j < part; ++j, weights += 4 * pairs) {
+        const std::uint8_t *p = in + 3 * std::size_t(taps[j].first);
+        std::uint32_t acc[3] = {0, 0, 0};
+        for (std::uint32_t q = 0; q < pairs; ++q, p += 6) {
+            std::uint32_t w = weights[4 * q], low = w & 0xFFFF, high = w >> 16;
+            for (int c = 0; c < 3; ++c) acc[c] += p[c] * low + p[c + 3] * high;
+        }
+        sums[3 * j] = acc[0], sums[3 * j + 1] = acc[1], sums[3 * j + 2] = acc[2];
+    }
+}
+
+ResizePairKernel resizePairKernel() {
+    static const ResizePairKernel chosen = [] {
+        for (const ResizePairKernelInfo &k : ResizePairKernels)
+            if (k.supported()) return k.run;
+        return resizePairsPortable;
+    }();
+    return chosen;
+}
+
+} // namespace tessel

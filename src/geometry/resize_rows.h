@@ -1,0 +1,69 @@
+// The loops of a resize pass: the plain walk for scales whose denominator is too large for the
+// fast passes, the row loops of the vertical pass, and the pixel loops of the horizontal pass.
+// The horizontal pass's loop over packed weight pairs has several kernels; the widest one the
+// processor supports is chosen once, the portable one runs everywhere. All give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geometry/resize_plan.h"
+
+namespace tessel {
+
+// One line of n triples (blue, green, red) at inStep bytes apart into m triples outStep apart,
+// by the plain per-line walk (64-bit sums, a true division).
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out,
+                  std::size_t outStep, std::uint32_t m, const Scale &sc);
+
+// The vertical pass's row loops over len bytes.
+// out[j] = (sums[j] + more[j] * w + h) / d.
+void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w,
+               std::size_t len, const Divider &div);
+// out[j] = (sums[j] + h) / d.
+void finishSums(std::uint8_t *out, const std::uint32_t *sums, std::size_t len, const Divider &div);
+// out[j] = (a[j] * wa + b[j] * wb + h) / d.
+void blendRows(std::uint8_t *out, const std::uint8_t *a, std::uint32_t wa, const std::uint8_t *b, std::uint32_t wb,
+               std::size_t len, const Divider &div);
+// sums[j] = row[j] * w, and sums[j] += row[j] * w.
+void startSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len);
+void addToSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len);
+
+// Sums of one output pixel's taps along a row of triples, channel by channel (any weights).
+void weighPixel(const std::uint8_t *in, const Taps &t, std::uint32_t s, std::uint32_t *sums);
+
+// The horizontal pass's pixel loop with packed pairs (packPairs): for each of part outputs j,
+// the sums of its channels over `pairs` input pairs from in + 3 * taps[j].first, stored at
+// sums + 3 * j. Each output may also write sums[3 * j + 3] (the next one's first sum, or one
+// past the last), and the reads reach ResizePairReach * pairs + ResizePairSlack bytes from an
+// output's first input.
+using ResizePairKernel = void (*)(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights,
+                                  std::uint32_t pairs, std::uint32_t part, std::uint32_t *sums);
+constexpr std::size_t ResizePairReach = 6, ResizePairSlack = 16;
+
+struct ResizePairKernelInfo {
+    const char *name;
+    ResizePairKernel run;
+    bool (*supported)(); // whether this processor can run it
+};
+
+void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
+                         std::uint32_t part, std::uint32_t *sums);
+void resizePairsSse2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
+                     std::uint32_t part, std::uint32_t *sums);
+void resizePairsAvx2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
+                     std::uint32_t part, std::uint32_t *sums);
+bool resizeSse2Supported();
+bool resizeAvx2Supported();
+
+// Every kernel, fastest first; the portable one is last and always supported.
+constexpr ResizePairKernelInfo ResizePairKernels[] = {
+    {"avx2", resizePairsAvx2, resizeAvx2Supported},
+    {"sse2", resizePairsSse2, resizeSse2Supported},
+    {"portable", resizePairsPortable, [] { return true; }},
+};
+
+// The first supported kernel of the list (decided once per process).
+ResizePairKernel resizePairKernel();
+
+} // namespace tessel

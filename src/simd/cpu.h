@@ -1,0 +1,63 @@
+// The one place that knows the processor: which instruction sets this process may use, how a
+// function is built for one of them, and how a plain loop is built for several and the widest
+// usable one chosen. Every choice of a SIMD path in the library asks cpuSupports, so that
+// TESSEL_CPU (portable, sse2, avx2, avx512bw or native; read once, when first asked) caps all of
+// them together: tests run every kernel level on one machine that way.
+#pragma once
+
+namespace tessel {
+
+// Instruction sets kernels are built for, in the order a cap admits them.
+enum class CpuFeature {
+    Sse2,
+    Avx2,
+    Avx512bw,   // with AVX-512F
+    X86_64_v4,  // AVX-512 F, BW, CD, DQ and VL: the level of the widest loop builds
+    Avx512vbmi, // with AVX-512F and BW; admitted only without a cap
+};
+
+// Whether the processor has the feature and the cap admits it.
+bool cpuSupports(CpuFeature feature);
+
+// The cap named by TESSEL_CPU's value: true and the highest feature admitted (portable admits
+// none) for a known name; false for an unknown one, which caps nothing.
+bool cpuCapFromName(const char *name, int *highest);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSEL_X86 1
+#define TESSEL_TARGET_AVX2 __attribute__((target("avx2")))
+#define TESSEL_TARGET_AVX512BW __attribute__((target("avx512f,avx512bw")))
+#define TESSEL_TARGET_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define TESSEL_TARGET_X86_64_V4 __attribute__((target("arch=x86-64-v4")))
+#else
+#define TESSEL_X86 0
+#define TESSEL_TARGET_AVX2
+#define TESSEL_TARGET_AVX512BW
+#define TESSEL_TARGET_AVX512VBMI
+#define TESSEL_TARGET_X86_64_V4
+#endif
+
+// The body of a loop that WideLoop builds several times: always inlined into each build, so
+// that the compiler widens it for that build's instruction set.
+#define TESSEL_LOOP_BODY [[gnu::always_inline]] inline
+
+// WideLoop<body>::run(args...) runs body built for x86-64-v4, for AVX2 or for the baseline,
+// the widest of them the processor supports (chosen on the first call). A loop whose wider
+// builds do not pay names the widest to build, WideLoop<body, CpuFeature::Avx2>.
+template <auto Body, CpuFeature Widest = CpuFeature::X86_64_v4> struct WideLoop;
+
+template <typename... A, void (*Body)(A...), CpuFeature Widest> struct WideLoop<Body, Widest> {
+    TESSEL_TARGET_X86_64_V4 static void v4(A... a) { Body(a...); }
+    TESSEL_TARGET_AVX2 static void avx2(A... a) { Body(a...); }
+    static void baseline(A... a) { Body(a...); }
+    static void run(A... a) {
+        static void (*const chosen)(A...) = [] {
+            if (TESSEL_X86 && Widest >= CpuFeature::X86_64_v4 && cpuSupports(CpuFeature::X86_64_v4)) return v4;
+            if (TESSEL_X86 && Widest >= CpuFeature::Avx2 && cpuSupports(CpuFeature::Avx2)) return avx2;
+            return baseline;
+        }();
+        chosen(a...);
+    }
+};
+
+} // namespace tessel
