@@ -1,5 +1,5 @@
-// The median cut over a 15-bit colour histogram: its records and steps, shared by the 8-bit
-// reduction and its tests.
+// The median cut over a 15-bit colour histogram: its records and steps, shared by the palette
+// building, the pixel mapping and their tests.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,17 @@ constexpr std::uint16_t CodeKnownBelow = 0x1000;
 std::uint8_t widen5(unsigned level);
 // Q(c): an 8-bit channel narrowed to 5 bits, the nearest integer to 31c/255.
 std::uint8_t narrow5(unsigned channel);
+// Q and W as tables: the mapping looks them up for every pixel.
+struct LevelTables {
+    std::uint8_t narrow[256], widen[32];
+};
+extern const LevelTables fiveBitLevels;
+
 // The 15-bit key of a colour: Q(red) << 10 | Q(green) << 5 | Q(blue).
-std::uint16_t colorKey(unsigned blue, unsigned green, unsigned red);
+inline std::uint16_t colorKey(unsigned blue, unsigned green, unsigned red) {
+    const std::uint8_t *q = fiveBitLevels.narrow;
+    return std::uint16_t(q[red & 0xFF] << 10 | q[green & 0xFF] << 5 | q[blue & 0xFF]);
+}
 
 // Fills the 32768 cells with their colours and zero counts.
 void initCells(ColorCell *cells);
@@ -46,5 +55,11 @@ int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, 
              ColorBox *boxes);
 // The palette colour of a box by paletteOption bits 8-15.
 RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, std::int32_t paletteOption);
+
+// The whole palette of a 15-bit image (16-bit DIB) in cells (Colors15 of them, scratch): up to
+// 256 entries written to palette, and code (Colors15 entries) reset to CodeUnknown but for
+// each entry's own key, which holds the entry's index.
+void buildMedianCutPalette(const DibHandle *source15, std::int32_t paletteOption, ColorCell *cells, RgbQuad *palette,
+                           std::uint16_t *code);
 
 } // namespace tessel
