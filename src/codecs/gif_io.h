@@ -1,5 +1,5 @@
-// GIF framing shared by the reader and the writer: little-endian fields, and the image data of
-// one image (the LZW code stream in sub-blocks of up to 255 bytes, then a terminator).
+// GIF framing: little-endian fields, and the image data of one image (the LZW code stream in
+// sub-blocks of up to 255 bytes, then a terminator), which the reader and the writer frame.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,6 @@
 namespace tessel {
 
 inline std::uint16_t gifU16(const std::uint8_t *p) { return std::uint16_t(p[0] | p[1] << 8); }
-inline void putGifU16(std::uint8_t *p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
 
 // Decodes the image data at the file's position (from the first length byte to the
 // terminator) into bits, the pixel block of a DIB that has width x height pixels and the depth

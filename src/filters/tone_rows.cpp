@@ -22,11 +22,7 @@ bool avx512Supported() { return cpuSupports(CpuFeature::Avx512bw); }
 bool vbmiSupported() { return cpuSupports(CpuFeature::Avx512vbmi); }
 
 ToneRowKernel toneRowKernel() {
-    static const ToneRowKernel chosen = [] {
-        for (const ToneRowKernelInfo &k : ToneRowKernels)
-            if (k.supported()) return k.run;
-        return toneRowsPortable;
-    }();
+    static const ToneRowKernel chosen = firstSupported(ToneRowKernels);
     return chosen;
 }
 

@@ -158,11 +158,7 @@ void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::ui
 }
 
 ResizePairKernel resizePairKernel() {
-    static const ResizePairKernel chosen = [] {
-        for (const ResizePairKernelInfo &k : ResizePairKernels)
-            if (k.supported()) return k.run;
-        return resizePairsPortable;
-    }();
+    static const ResizePairKernel chosen = firstSupported(ResizePairKernels);
     return chosen;
 }
 

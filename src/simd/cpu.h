@@ -5,6 +5,8 @@
 // them together: tests run every kernel level on one machine that way.
 #pragma once
 
+#include <cstddef>
+
 namespace tessel {
 
 // Instruction sets kernels are built for, in the order a cap admits them.
@@ -59,5 +61,13 @@ template <typename... A, void (*Body)(A...), CpuFeature Widest> struct WideLoop<
         chosen(a...);
     }
 };
+
+// The run of the first supported entry of a kernel table ({name, run, supported} records,
+// fastest first, the last one always supported).
+template <typename Info, std::size_t N> auto firstSupported(const Info (&kernels)[N]) {
+    for (const Info &k : kernels)
+        if (k.supported()) return k.run;
+    return kernels[N - 1].run;
+}
 
 } // namespace tessel
