@@ -73,11 +73,6 @@ bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t h
         setError(ErrNoArgument);
         return false;
     }
-    if (width < 0 || height < 0) {
-        setError(ErrBadSize);
-        return false;
-    }
-    if (width == 0) height = 0; // nothing to read; also keeps the stride rule out of play
     std::unique_ptr<SubBlockWriter, FreeBytes> blocks(static_cast<SubBlockWriter *>(allocBytes(sizeof(SubBlockWriter))));
     if (!blocks) {
         setError(ErrOutOfMemory);
@@ -87,6 +82,11 @@ bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t h
     blocks->file = file;
     LzwEncoderPtr e = lzwEncodeStart(minCodeSize, compress, dictionarySize, {addToBlocks, blocks.get()});
     if (!e) return false;
+    if (width < 0 || height < 0) {
+        setError(ErrBadSize);
+        return false;
+    }
+    if (width == 0) height = 0; // nothing to read; also keeps the stride rule out of play
     std::uint32_t stride = dibStride(width, 8);
     forEachStreamRow(height, interlaced, [&](std::int32_t imageRow) {
         lzwEncodePut(e.get(), bits + std::size_t(height - 1 - imageRow) * stride, std::size_t(width));
