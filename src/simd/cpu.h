@@ -5,6 +5,7 @@
 // them together: tests run every kernel level on one machine that way.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace tessel {
@@ -44,22 +45,29 @@ bool cpuCapFromName(const char *name, int *highest);
 #define TESSEL_LOOP_BODY [[gnu::always_inline]] inline
 
 // WideLoop<body>::run(args...) runs body built for x86-64-v4, for AVX2 or for the baseline,
-// the widest of them the processor supports (chosen on the first call). A loop whose wider
-// builds do not pay names the widest to build, WideLoop<body, CpuFeature::Avx2>.
+// the widest of them the processor supports (chosen on the first call, after which a call costs
+// what a call through a pointer costs). A loop whose wider builds do not pay names the widest to
+// build, WideLoop<body, CpuFeature::Avx2>.
 template <auto Body, CpuFeature Widest = CpuFeature::X86_64_v4> struct WideLoop;
 
 template <typename... A, void (*Body)(A...), CpuFeature Widest> struct WideLoop<Body, Widest> {
+    using Build = void (*)(A...);
     TESSEL_TARGET_X86_64_V4 static void v4(A... a) { Body(a...); }
     TESSEL_TARGET_AVX2 static void avx2(A... a) { Body(a...); }
     static void baseline(A... a) { Body(a...); }
-    static void run(A... a) {
-        static void (*const chosen)(A...) = [] {
-            if (TESSEL_X86 && Widest >= CpuFeature::X86_64_v4 && cpuSupports(CpuFeature::X86_64_v4)) return v4;
-            if (TESSEL_X86 && Widest >= CpuFeature::Avx2 && cpuSupports(CpuFeature::Avx2)) return avx2;
-            return baseline;
-        }();
-        chosen(a...);
+    static Build widest() {
+        if (TESSEL_X86 && Widest >= CpuFeature::X86_64_v4 && cpuSupports(CpuFeature::X86_64_v4)) return v4;
+        if (TESSEL_X86 && Widest >= CpuFeature::Avx2 && cpuSupports(CpuFeature::Avx2)) return avx2;
+        return baseline;
     }
+    // The first call chooses; racing first calls store the same build.
+    static void first(A... a) {
+        Build b = widest();
+        chosen.store(b, std::memory_order_relaxed);
+        b(a...);
+    }
+    static inline std::atomic<Build> chosen{first};
+    static void run(A... a) { chosen.load(std::memory_order_relaxed)(a...); }
 };
 
 // The run of the first supported entry of a kernel table ({name, run, supported} records,
