@@ -4,6 +4,7 @@
 #define TESSEL_PLATFORM_USER_WINDOW_H
 
 #include "tessel/platform/user.h"
+#include "icon_decode.h"
 #include "window_record.h"
 
 #include <cstdint>
@@ -134,12 +135,6 @@ void dottedFrame(Surface &s, RECT r, uint32_t rgb);
 /* Draws code page 932 text centred in r with the font. */
 void drawCentredText(Surface &s, RECT r, HFONT font, const std::string &text, uint32_t rgb);
 
-/* Icons: premultiplied-free 0xAARRGGBB pixels at one or more sizes. */
-struct IconImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> argb;
-};
 /* Draws the icon scaled to size x size at (x, y), blending by alpha. */
 void drawIcon(Surface &s, HICON icon, int x, int y, int size);
 /* The system icon of a message box type's icon bits (MB_ICON...), 0 for the
