@@ -1,8 +1,9 @@
 // The GIF reader on arbitrary files. The last byte also chooses the requests: bit 0 passes an
 // information record, bits 1-3 ask for the background index, the transparent index and a
-// minimum colour-bit count (bits 4-7). Images of more than 16 M pixels are skipped: the reader
-// creates the image before it decodes, so such a header alone costs up to a gigabyte to fill,
-// which says nothing new and stalls the fuzzer.
+// minimum colour-bit count (bits 4-7). Images of more than 16 M pixels are skipped: every pixel
+// byte of a loaded image is read here, so such a header alone costs up to a gigabyte of reading,
+// which says nothing new and stalls the fuzzer (what such files cost the reader itself is
+// bounded by the small-input cost tests).
 #include <sys/mman.h>
 #include <unistd.h>
 

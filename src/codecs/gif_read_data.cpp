@@ -33,11 +33,15 @@ bool readSubBlocks(std::FILE *file, LzwDecoder &d) {
     }
 }
 
-// Sets the pixels of a DIB row to index 0, keeping the padding bits.
+// Sets the pixels of a DIB row to index 0, keeping the padding bits. Bytes that are zero
+// already are only read: the block normally comes as fresh zero pages, and writing them would
+// make a small file that claims a large picture cost all of its memory.
 void clearRow(std::uint8_t *row, unsigned depth, std::int32_t width) {
-    std::size_t bits = std::size_t(depth) * std::size_t(width);
-    std::memset(row, 0, bits / 8);
-    if (bits % 8) row[bits / 8] &= std::uint8_t(0xFF >> (bits % 8));
+    std::size_t bits = std::size_t(depth) * std::size_t(width), whole = bits / 8;
+    if (whole && (row[0] != 0 || std::memcmp(row, row + 1, whole - 1) != 0)) std::memset(row, 0, whole);
+    if (bits % 8 == 0) return;
+    std::uint8_t kept = std::uint8_t(row[whole] & (0xFF >> (bits % 8)));
+    if (row[whole] != kept) row[whole] = kept;
 }
 
 // Moves the decoded rows into the DIB.

@@ -11,14 +11,6 @@ namespace {
 [[noreturn]] void jumpBack(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignoreWarning(png_structp, png_const_charp) {}
 
-void clearRowTails(DibHandle *dib) {
-    const std::uint32_t stride = dibStride(dib);
-    const BitmapInfoHeader &h = dibHeader(dib);
-    const std::size_t tail = std::size_t(h.biWidth) * h.biBitCount / 8;
-    if (tail == stride) return;
-    for (std::int32_t y = 0; y < h.biHeight; ++y) std::memset(dibRow(dib, y) + tail, 0, stride - tail);
-}
-
 } // namespace
 
 // Text, colour profiles and suggested palettes are never used here. libpng 1.6 allocates
@@ -48,12 +40,13 @@ DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_
         setError(ErrOutOfMemory);
         return nullptr;
     }
-    DibPtr dib = allocDib(40 + 4 * entries, imageBytes);
+    // Zero pages: libpng writes only the pixels, so the padding of every row is already clear,
+    // and the rows of a file that ends early cost nothing.
+    DibPtr dib = allocZeroedDib(40 + 4 * entries, imageBytes);
     if (!dib) return nullptr;
     BitmapInfoHeader h{40, std::int32_t(width), std::int32_t(height), 1, std::uint16_t(bits), BiRgb, imageBytes,
                        xPelsPerMeter, yPelsPerMeter, entries, 0};
     std::memcpy(dib->block, &h, sizeof h);
-    clearRowTails(dib.get());
     return dib;
 }
 

@@ -59,8 +59,8 @@ void correctQuadsForGamma(RgbQuad *quads, int count, png_fixed_point fileGamma);
 bool pngGammaTable(png_fixed_point fileGamma, std::uint8_t table[256]);
 
 // A DIB for a PNG of width x height: header filled (biSize 40, bits, the colour-table entry
-// count and resolution) and each row's unused bits and padding zeroed, since libpng writes
-// only the pixels; colour table and pixels not yet. Null with ErrOutOfMemory when the size is
+// count and resolution), everything else zero (libpng writes only the pixels, so each row's
+// unused bits and padding stay clear); colour table and pixels not yet. Null with ErrOutOfMemory when the size is
 // beyond what the library allocates.
 DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_t entries, std::int32_t xPelsPerMeter,
                    std::int32_t yPelsPerMeter);

@@ -26,11 +26,9 @@ ErrorCode sizeDib(BitmapInfoHeader &h, bool topDown, std::uint32_t *headerBytes,
     return ErrNone;
 }
 
+// Without source rows the block came zeroed and is left so.
 void copyRows(DibHandle *dib, const std::uint8_t *source, bool topDown) {
-    if (!source) {
-        std::memset(dib->bits, 0, dib->imageBytes);
-        return;
-    }
+    if (!source) return;
     if (!topDown) {
         std::memcpy(dib->bits, source, dib->imageBytes);
         return;
@@ -74,7 +72,10 @@ DibPtr createDib(const void *header, const void *sourceRows, std::size_t headerL
         setError(ErrNoArgument);
         return nullptr;
     }
-    DibPtr dib = allocDib(headerBytes, imageBytes);
+    // A picture without source rows starts as zero pages, which cost nothing until written: a
+    // reader that fills only what its file holds keeps a small file's claim of a large picture
+    // cheap.
+    DibPtr dib = sourceRows ? allocDib(headerBytes, imageBytes) : allocZeroedDib(headerBytes, imageBytes);
     if (!dib) return nullptr;
     std::memcpy(dib->block, &h, sizeof h);
     std::size_t given = std::min<std::size_t>(headerBytes, headerLength) - 40;

@@ -120,10 +120,10 @@ bool expandRle(DibHandle *dib) {
         setError(ErrOutOfMemory);
         return false;
     }
-    DibPtr plain = allocDib(dib->headerBytes, imageBytes);
+    // Zero pages: a short stream that skips most of a large picture costs only what it writes.
+    DibPtr plain = allocZeroedDib(dib->headerBytes, imageBytes);
     if (!plain) return false;
     std::memcpy(plain->block, dib->block, dib->headerBytes);
-    std::memset(plain->bits, 0, imageBytes);
 
     const bool four = h.biBitCount == 4;
     RleTarget t{plain->bits, dibStride(h.biWidth, h.biBitCount), h.biHeight,
