@@ -1,6 +1,7 @@
 // Bitmaps: DIB sections in every layout, device-compatible bitmaps and
 // bitmaps from raw bits.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 #include "gdi_surface.h"
 
 #include <cstring>
@@ -93,7 +94,7 @@ extern "C" {
 
 WINAPI_EXPORT HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bits,
                                               HANDLE section, DWORD offset)
-{
+try {
     (void)offset;
     if (bits)
         *bits = nullptr;
@@ -120,13 +121,13 @@ WINAPI_EXPORT HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *info, U
     if (bits)
         *bits = bitmap->surface.bits;
     return bitmap;
-}
+} ENTRY_GUARD(nullptr)
 
 /* A bitmap in the DC's own format: a memory DC's selected bitmap's layout,
  * the display's 32 bits otherwise.  A zero size gives the default 1 x 1
  * monochrome bitmap. */
 WINAPI_EXPORT HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height)
-{
+try {
     if (!dcIsLive(hdc) || width < 0 || height < 0 || failInjected("CreateCompatibleBitmap"))
         return nullptr;
     if (width == 0 || height == 0)
@@ -147,12 +148,12 @@ WINAPI_EXPORT HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int heig
     if (!bitmap)
         surfaceFree(s);
     return bitmap;
-}
+} ENTRY_GUARD(nullptr)
 
 /* Rows of `bits` are top-down and padded to 2 bytes, as device-dependent
  * bitmaps are. */
 WINAPI_EXPORT HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void *bits)
-{
+try {
     if (width < 0 || height < 0 || planes != 1 || !validBitCount(bitCount))
         return nullptr;
     if (width == 0 || height == 0)
@@ -171,6 +172,6 @@ WINAPI_EXPORT HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UI
     if (!bitmap)
         surfaceFree(s);
     return bitmap;
-}
+} ENTRY_GUARD(nullptr)
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // (unchanged when both share a format), then every pixel is combined with
 // the destination and the brush by the raster operation's truth table.
 #include "gdi_rop.h"
+#include "entry_guard.h"
 #include "gdi_stretch.h"
 
 #include <cstdlib>
@@ -120,26 +121,26 @@ extern "C" {
  * unmirrored, as GDI does. */
 WINAPI_EXPORT BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                                  DWORD rop)
-{
+try {
     if (!dcIsLive(dst) || (src && !dcIsLive(src)) || failInjected("BitBlt"))
         return FALSE;
     return transfer(Transfer{dst, x, y, width, height, src, xSrc, ySrc, width, height, rop}, COLORONCOLOR);
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
                                      int ySrc, int widthSrc, int heightSrc, DWORD rop)
-{
+try {
     if (!dcIsLive(dst) || (src && !dcIsLive(src)) || failInjected("StretchBlt"))
         return FALSE;
     return transfer(Transfer{dst, x, y, width, height, src, xSrc, ySrc, widthSrc, heightSrc, rop},
                     dst->stretchMode);
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
-{
+try {
     if (!dcIsLive(hdc) || ropUsesSource(ropIndex(rop)))
         return FALSE;
     return transfer(Transfer{hdc, x, y, width, height, nullptr, 0, 0, width, height, rop}, COLORONCOLOR);
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

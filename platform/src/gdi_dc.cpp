@@ -1,6 +1,7 @@
 // Device contexts: memory and window DCs, their drawing state and the objects
 // selected into them.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 #include "gdi_surface.h"
 #include "window_record.h"
 
@@ -108,24 +109,24 @@ int dcCompatibleBitCount(HDC dc)
 extern "C" {
 
 WINAPI_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc)
-{
+try {
     if ((hdc && !dcIsLive(hdc)) || failInjected("CreateCompatibleDC"))
         return nullptr;
     return newDc(TesselDc::Type::Memory, nullptr);
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc)
-{
+try {
     if (!dcIsLive(hdc))
         return FALSE;
     freeDc(hdc);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 /* A new DC on the window's client area; GetDC(NULL) gives a screen DC that
  * describes the display but has no pixels of its own. */
 WINAPI_EXPORT HDC WINAPI GetDC(HWND hwnd)
-{
+try {
     if (failInjected("GetDC"))
         return nullptr;
     if (!hwnd)
@@ -133,25 +134,25 @@ WINAPI_EXPORT HDC WINAPI GetDC(HWND hwnd)
     if (!windowIsLive(hwnd))
         return nullptr;
     return newDc(TesselDc::Type::Window, hwnd);
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT int WINAPI ReleaseDC(HWND hwnd, HDC hdc)
-{
+try {
     if (!dcIsLive(hdc) || hdc->type == TesselDc::Type::Memory || hdc->window != hwnd)
         return 0;
     freeDc(hdc);
     return 1;
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT HWND WINAPI WindowFromDC(HDC hdc)
-{
+try {
     if (!dcIsLive(hdc) || hdc->type != TesselDc::Type::Window || !windowIsLive(hdc->window))
         return nullptr;
     return hdc->window;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
-{
+try {
     GdiObject *head = gdiLookup(object);
     if (!dcIsLive(hdc) || !head || failInjected("SelectObject"))
         return nullptr;
@@ -162,10 +163,10 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
     case Kind::Font: return swapSelected(hdc->font, object);
     default: return nullptr;   // palettes go through SelectPalette
     }
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type)
-{
+try {
     if (!dcIsLive(hdc))
         return nullptr;
     switch (type) {
@@ -176,10 +177,10 @@ WINAPI_EXPORT HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type)
     case OBJ_PAL: return hdc->palette;
     default: return nullptr;
     }
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index)
-{
+try {
     if (!dcIsLive(hdc))
         return 0;
     switch (index) {
@@ -193,76 +194,76 @@ WINAPI_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index)
     case LOGPIXELSY: return 96;
     default: return 0;
     }
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT int WINAPI SetStretchBltMode(HDC hdc, int mode)
-{
+try {
     if (!dcIsLive(hdc) || mode < BLACKONWHITE || mode > HALFTONE || failInjected("SetStretchBltMode"))
         return 0;
     int previous = hdc->stretchMode;
     hdc->stretchMode = mode;
     return previous;
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT int WINAPI GetStretchBltMode(HDC hdc)
-{
+try {
     return dcIsLive(hdc) ? hdc->stretchMode : 0;
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
-{
+try {
     if (!dcIsLive(hdc))
         return CLR_INVALID;
     COLORREF previous = hdc->textColor;
     hdc->textColor = color & 0xFFFFFF;
     return previous;
-}
+} ENTRY_GUARD(CLR_INVALID)
 
 WINAPI_EXPORT COLORREF WINAPI GetTextColor(HDC hdc)
-{
+try {
     return dcIsLive(hdc) ? hdc->textColor : CLR_INVALID;
-}
+} ENTRY_GUARD(CLR_INVALID)
 
 WINAPI_EXPORT COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
-{
+try {
     if (!dcIsLive(hdc))
         return CLR_INVALID;
     COLORREF previous = hdc->bkColor;
     hdc->bkColor = color & 0xFFFFFF;
     return previous;
-}
+} ENTRY_GUARD(CLR_INVALID)
 
 WINAPI_EXPORT COLORREF WINAPI GetBkColor(HDC hdc)
-{
+try {
     return dcIsLive(hdc) ? hdc->bkColor : CLR_INVALID;
-}
+} ENTRY_GUARD(CLR_INVALID)
 
 WINAPI_EXPORT int WINAPI SetBkMode(HDC hdc, int mode)
-{
+try {
     if (!dcIsLive(hdc) || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
     int previous = hdc->bkMode;
     hdc->bkMode = mode;
     return previous;
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT int WINAPI GetBkMode(HDC hdc)
-{
+try {
     return dcIsLive(hdc) ? hdc->bkMode : 0;
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, POINT *previous)
-{
+try {
     if (!dcIsLive(hdc))
         return FALSE;
     if (previous)
         *previous = hdc->brushOrigin;
     hdc->brushOrigin = POINT{x, y};
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
-{
+try {
     Surface *s = dcSurface(hdc);
     if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height)
         return CLR_INVALID;
@@ -271,16 +272,16 @@ WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
     uint32_t raw = codec.fromRgb(rgbFromColorref(color));
     writeRaw(rowAt(*s, y), x, s->bitCount, raw);
     return colorrefFromRgb(codec.toRgb(raw));
-}
+} ENTRY_GUARD(CLR_INVALID)
 
 WINAPI_EXPORT COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
-{
+try {
     Surface *s = dcSurface(hdc);
     if (!s || x < 0 || y < 0 || x >= s->width || y >= s->height)
         return CLR_INVALID;
     PixelCodec codec;
     codecInit(codec, *s);
     return colorrefFromRgb(codec.toRgb(readRaw(rowAt(*s, y), x, s->bitCount)));
-}
+} ENTRY_GUARD(CLR_INVALID)
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Filling: FillRect and Rectangle.
 #include "gdi_surface.h"
+#include "entry_guard.h"
 
 #include <utility>
 
@@ -48,7 +49,7 @@ bool brushColor(HBRUSH brush, COLORREF &color)
 extern "C" {
 
 WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT *rect, HBRUSH brush)
-{
+try {
     Surface *s = dcSurface(hdc);
     COLORREF color;
     if (!s || !rect || !brush)
@@ -56,13 +57,13 @@ WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT *rect, HBRUSH brush)
     if (brushColor(brush, color))
         fillSolid(*s, rect->left, rect->top, rect->right, rect->bottom, color);
     return 1;
-}
+} ENTRY_GUARD(0)
 
 /* The outline is drawn with the pen inside [left, right) x [top, bottom),
  * the inside filled with the brush; without a pen the filled area loses its
  * right column and bottom row, as GDI draws it. */
 WINAPI_EXPORT BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
-{
+try {
     Surface *s = dcSurface(hdc);
     if (!s)
         return FALSE;
@@ -86,6 +87,6 @@ WINAPI_EXPORT BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int b
     fillSolid(*s, left, top, left + w < right ? left + w : right, bottom, line);
     fillSolid(*s, right - w > left ? right - w : left, top, right, bottom, line);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // GDI objects: stock objects, brushes, pens, selection into device contexts,
 // deletion and description.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 #include "gdi_surface.h"
 #include "text_font.h"
 
@@ -210,42 +211,42 @@ void objectRelease(HGDIOBJ object)
 extern "C" {
 
 WINAPI_EXPORT HGDIOBJ WINAPI GetStockObject(int which)
-{
+try {
     return stockObject(which);
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HBRUSH WINAPI CreateSolidBrush(COLORREF color)
-{
+try {
     return newBrush(BS_SOLID, color & 0xFFFFFF, false);
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HPEN WINAPI CreatePen(int style, int width, COLORREF color)
-{
+try {
     if (style != PS_SOLID && style != PS_NULL)
         style = PS_SOLID;
     return newPen(UINT(style), width < 1 ? 1 : width, color & 0xFFFFFF, false);
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT DWORD WINAPI GetObjectType(HGDIOBJ object)
-{
+try {
     if (gdiIsLive(object, Kind::Dc))
         return static_cast<HDC>(object)->type == TesselDc::Type::Memory ? OBJ_MEMDC : OBJ_DC;
     GdiObject *head = gdiLookup(object);
     return head ? DWORD(head->kind) : 0;
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT int WINAPI GetObjectA(HGDIOBJ object, int bytes, LPVOID out)
-{
+try {
     GdiObject *head = gdiLookup(object);
     if (!head || !head->describe || bytes < 0)
         return 0;
     return head->describe(head, bytes, out);
-}
+} ENTRY_GUARD(0)
 
 /* A bitmap in use by a DC is refused; other objects in use are freed when
  * the last DC lets go of them.  Stock objects are never freed. */
 WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ object)
-{
+try {
     GdiObject *head = gdiLookup(object);
     if (!head)
         return FALSE;
@@ -259,6 +260,6 @@ WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ object)
     }
     destroyObject(head);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Logical palettes.  The display is true-colour, so a realised palette maps
 // nothing on screen; palettes still give DIB_PAL_COLORS tables their colours.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 
 #include <cstring>
 #include <new>
@@ -62,14 +63,14 @@ HPALETTE stockPalette()
 extern "C" {
 
 WINAPI_EXPORT HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette)
-{
+try {
     if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 || palette->palNumEntries > 256)
         return nullptr;
     return newPalette(palette->palPalEntry, palette->palNumEntries);
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL background)
-{
+try {
     (void)background;
     if (!dcIsLive(hdc) || !gdiIsLive(palette, Kind::Palette))
         return nullptr;
@@ -78,19 +79,19 @@ WINAPI_EXPORT HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL back
     hdc->palette = palette;
     objectRelease(previous);
     return previous;
-}
+} ENTRY_GUARD(nullptr)
 
 /* The entries of the selected palette that were mapped: on a true-colour
  * display every colour is shown as it is. */
 WINAPI_EXPORT UINT WINAPI RealizePalette(HDC hdc)
-{
+try {
     if (!dcIsLive(hdc))
         return GDI_ERROR;
     return hdc->palette == stockPalette() ? 0 : hdc->palette->count;
-}
+} ENTRY_GUARD(GDI_ERROR)
 
 WINAPI_EXPORT UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY *entries)
-{
+try {
     if (!gdiIsLive(palette, Kind::Palette))
         return 0;
     if (!entries)
@@ -100,6 +101,6 @@ WINAPI_EXPORT UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT c
     UINT n = count < palette->count - start ? count : palette->count - start;
     std::memcpy(entries, palette->entries + start, n * sizeof(PALETTEENTRY));
     return n;
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Registry of the layer's live objects, so that stale or foreign handles are
 // refused rather than dereferenced; and the failure switch for tests.
 #include "gdi_object.h"
+#include "entry_guard.h"
 #include "tessel/platform/testing.h"
 
 #include <cstring>
@@ -71,11 +72,11 @@ bool failInjected(const char *function)
 }  // namespace tessel::platform
 
 extern "C" WINAPI_EXPORT void TesselPlatformFailCall(const char *function, int nth)
-{
+try {
     std::lock_guard<std::mutex> hold(tessel::platform::registryLock);
     tessel::platform::failSwitch.function = function ? function : "";
     tessel::platform::failSwitch.remaining = function ? nth : 0;
-}
+} ENTRY_GUARD()
 
 extern "C" WINAPI_EXPORT int TesselPlatformLiveObjects(void)
 {

@@ -1,5 +1,6 @@
 // Window records and their client-area surfaces.
 #include "gdi_surface.h"
+#include "entry_guard.h"
 #include "tessel/platform/testing.h"
 #include "window_record.h"
 
@@ -111,19 +112,19 @@ int32_t screenHeight()
 }  // namespace tessel::platform
 
 extern "C" WINAPI_EXPORT BOOL WINAPI GetClientRect(HWND hwnd, RECT *rect)
-{
+try {
     if (!windowIsLive(hwnd) || !rect)
         return FALSE;
     *rect = RECT{0, 0, hwnd->clientWidth, hwnd->clientHeight};
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 extern "C" WINAPI_EXPORT HWND TesselPlatformCreateWindow(int width, int height)
-{
+try {
     return windowCreate(nullptr, width, height);
-}
+} ENTRY_GUARD(nullptr)
 
 extern "C" WINAPI_EXPORT void TesselPlatformDestroyWindow(HWND window)
-{
+try {
     windowDestroy(window);
-}
+} ENTRY_GUARD()

@@ -1,6 +1,7 @@
 // WinINet entry points: argument checks and handle bookkeeping around the
 // libcurl transfers of inet_transfer.cpp.
 #include "inet_handles.h"
+#include "entry_guard.h"
 
 #include "tessel/platform/kernel.h"
 
@@ -98,7 +99,7 @@ extern "C" {
 
 WINAPI_EXPORT HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy,
                                             LPCSTR proxyBypass, DWORD)
-{
+try {
     const bool known = accessType == INTERNET_OPEN_TYPE_PRECONFIG ||
                        accessType == INTERNET_OPEN_TYPE_DIRECT ||
                        accessType == INTERNET_OPEN_TYPE_PROXY ||
@@ -124,11 +125,11 @@ WINAPI_EXPORT HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPC
     session->receiveTimeoutMs = defaultReceiveTimeoutMs;
     tessel::platform::inetRegister(session);
     return session;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers,
                                                DWORD headersLength, DWORD flags, DWORD_PTR)
-{
+try {
     InetSession *session = tessel::platform::inetSession(internet);
     if (!session)
         return nullptr;
@@ -155,11 +156,11 @@ WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, 
     session->requests.insert(request);
     tessel::platform::inetRegister(request);
     return request;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI InternetReadFile(HINTERNET handle, LPVOID buffer, DWORD bytes,
                                           LPDWORD read)
-{
+try {
     if (read)
         *read = 0;
     InetRequest *request = tessel::platform::inetRequest(handle);
@@ -187,10 +188,10 @@ WINAPI_EXPORT BOOL WINAPI InternetReadFile(HINTERNET handle, LPVOID buffer, DWOR
         return FALSE;
     }
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI InternetCloseHandle(HINTERNET handle)
-{
+try {
     if (InetRequest *request = tessel::platform::inetRequest(handle)) {
         closeRequest(request);
         return TRUE;
@@ -203,11 +204,11 @@ WINAPI_EXPORT BOOL WINAPI InternetCloseHandle(HINTERNET handle)
     tessel::platform::inetUnregister(session);
     delete session;
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID value,
                                             DWORD bytes)
-{
+try {
     DWORD *target = findOption(handle, option);
     if (!target)
         return FALSE;
@@ -217,11 +218,11 @@ WINAPI_EXPORT BOOL WINAPI InternetSetOptionA(HINTERNET handle, DWORD option, LPV
     }
     std::memcpy(target, value, sizeof(DWORD));
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID value,
                                               LPDWORD bytes)
-{
+try {
     DWORD *source = findOption(handle, option);
     if (!source)
         return FALSE;
@@ -230,11 +231,11 @@ WINAPI_EXPORT BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, L
         return FALSE;
     }
     return storeNumber(*source, HTTP_QUERY_FLAG_NUMBER, value, bytes);
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI HttpQueryInfoA(HINTERNET handle, DWORD info, LPVOID buffer,
                                         LPDWORD bytes, LPDWORD)
-{
+try {
     InetRequest *request = tessel::platform::inetRequest(handle);
     if (!request)
         return FALSE;
@@ -256,6 +257,6 @@ WINAPI_EXPORT BOOL WINAPI HttpQueryInfoA(HINTERNET handle, DWORD info, LPVOID bu
         return FALSE;
     }
     return storeNumber(static_cast<DWORD>(length), info, buffer, bytes);
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 // A fixed block's handle is its address; a movable block's handle is a
 // separate token that is only turned into an address by GlobalLock.
 #include "tessel/platform/kernel.h"
+#include "entry_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,7 @@ HGLOBAL makeToken(void *data, bool movable)
 extern "C" {
 
 WINAPI_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes)
-{
+try {
     if (bytes > kMaxGlobalBytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -75,10 +76,10 @@ WINAPI_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes)
     std::lock_guard<std::mutex> guard(t.lock);
     t.blocks[handle] = GlobalBlock{data, bytes, movable, 0};
     return handle;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT LPVOID WINAPI GlobalLock(HGLOBAL memory)
-{
+try {
     GlobalTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     GlobalBlock *block = findBlock(t, memory);
@@ -87,12 +88,12 @@ WINAPI_EXPORT LPVOID WINAPI GlobalLock(HGLOBAL memory)
     if (block->movable)
         ++block->locks;
     return block->data;
-}
+} ENTRY_GUARD(nullptr)
 
 // TRUE while the block stays locked; FALSE once unlocked (last error
 // NO_ERROR) or on a failure (last error set).
 WINAPI_EXPORT BOOL WINAPI GlobalUnlock(HGLOBAL memory)
-{
+try {
     GlobalTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     GlobalBlock *block = findBlock(t, memory);
@@ -106,11 +107,11 @@ WINAPI_EXPORT BOOL WINAPI GlobalUnlock(HGLOBAL memory)
         --block->locks;
     SetLastError(NO_ERROR);
     return block->locks > 0 ? TRUE : FALSE;
-}
+} ENTRY_GUARD(FALSE)
 
 // NULL on success; the handle itself when it is not a live block.
 WINAPI_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL memory)
-{
+try {
     if (!memory)
         return nullptr;
     GlobalTable &t = table();
@@ -123,14 +124,14 @@ WINAPI_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL memory)
         std::free(memory);
     t.blocks.erase(memory);
     return nullptr;
-}
+} ENTRY_GUARD(memory)
 
 WINAPI_EXPORT size_t WINAPI GlobalSize(HGLOBAL memory)
-{
+try {
     GlobalTable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     GlobalBlock *block = findBlock(t, memory);
     return block ? block->bytes : 0;
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

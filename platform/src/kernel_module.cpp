@@ -2,6 +2,7 @@
 // program or of a shared object already in the process; its resources are
 // the table it exports under TESSEL_RESOURCE_TABLE_NAME (see kernel.h).
 #include "tessel/platform/kernel.h"
+#include "entry_guard.h"
 
 #include <dlfcn.h>
 
@@ -52,7 +53,7 @@ bool isModule(HMODULE module)
 extern "C" {
 
 WINAPI_EXPORT HMODULE WINAPI GetModuleHandleA(LPCSTR name)
-{
+try {
     const std::string key = name ? name : "";
     ModuleTable &t = modules();
     std::lock_guard<std::mutex> guard(t.lock);
@@ -66,10 +67,10 @@ WINAPI_EXPORT HMODULE WINAPI GetModuleHandleA(LPCSTR name)
     }
     t.byName[key] = module;
     return module;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
-{
+try {
     if (!module)
         module = GetModuleHandleA(nullptr);
     if (!module || !isModule(module)) {
@@ -87,21 +88,21 @@ WINAPI_EXPORT HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR typ
             return r;
     SetLastError(module->resources ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HGLOBAL WINAPI LoadResource(HMODULE, HRSRC resource)
-{
+try {
     return resource ? const_cast<BYTE *>(resource->data) : nullptr;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT LPVOID WINAPI LockResource(HGLOBAL loaded)
-{
+try {
     return loaded;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT DWORD WINAPI SizeofResource(HMODULE, HRSRC resource)
-{
+try {
     return resource ? resource->size : 0;
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

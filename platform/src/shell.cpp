@@ -5,6 +5,7 @@
 // desktop without a browser is reported, and a child still running after
 // that is left to finish and reaped by a later call.
 #include "tessel/platform/shell.h"
+#include "entry_guard.h"
 
 #include "tessel/platform/kernel.h"
 
@@ -78,7 +79,7 @@ extern "C" {
 
 WINAPI_EXPORT HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                                              LPCSTR, INT)
-{
+try {
     reapFinished();
     if (!isDefaultVerb(verb) || !isWebAddress(file) || (parameters && *parameters)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -103,6 +104,6 @@ WINAPI_EXPORT HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPC
         return result(SE_ERR_NOASSOC);
     }
     return result(kSuccess);
-}
+} ENTRY_GUARD(nullptr)
 
 }  // extern "C"

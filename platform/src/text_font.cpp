@@ -2,6 +2,7 @@
 // HFONT records made of them.  Faces are opened once and kept for the life
 // of the process; a font record is a face and a pixel size.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 #include "text_engine.h"
 #include "text_font.h"
 
@@ -159,15 +160,15 @@ HFONT dcFont(HDC dc)
 extern "C" {
 
 WINAPI_EXPORT HFONT WINAPI CreateFontIndirectA(const LOGFONTA *font)
-{
+try {
     return font ? makeFont(*font, false) : nullptr;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
                                       int weight, DWORD italic, DWORD underline, DWORD strikeOut,
                                       DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                                       DWORD quality, DWORD pitchAndFamily, LPCSTR face)
-{
+try {
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -185,6 +186,6 @@ WINAPI_EXPORT HFONT WINAPI CreateFontA(int height, int width, int escapement, in
     if (face)
         std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
     return makeFont(lf, false);
-}
+} ENTRY_GUARD(nullptr)
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Drawing and measuring text on device contexts.
 #include "gdi_surface.h"
+#include "entry_guard.h"
 #include "text_engine.h"
 #include "text_font.h"
 
@@ -99,7 +100,7 @@ void drawText(Surface &surface, const RECT &clip, int x, int y, HFONT font,
 extern "C" {
 
 WINAPI_EXPORT BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
-{
+try {
     if (!dcIsLive(hdc) || length < 0 || (!text && length > 0))
         return FALSE;
     HFONT font = dcFont(hdc);
@@ -116,10 +117,10 @@ WINAPI_EXPORT BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int lengt
     }
     drawText(*surface, all, x, y, font, line, rgbFromColorref(hdc->textColor));
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE *size)
-{
+try {
     if (!dcIsLive(hdc) || length < 0 || (!text && length > 0) || !size)
         return FALSE;
     HFONT font = dcFont(hdc);
@@ -128,10 +129,10 @@ WINAPI_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length
     size->cx = textWidth(font, decodeArgument(text, length));
     size->cy = font->ascent + font->descent;
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI GetTextMetricsA(HDC hdc, TEXTMETRICA *metrics)
-{
+try {
     if (!dcIsLive(hdc) || !metrics)
         return FALSE;
     HFONT font = dcFont(hdc);
@@ -141,6 +142,6 @@ WINAPI_EXPORT BOOL WINAPI GetTextMetricsA(HDC hdc, TEXTMETRICA *metrics)
     *metrics = TEXTMETRICA{height, font->ascent, font->descent, height - font->pixelSize, 0,
                            (font->pixelSize + 1) / 2, font->pixelSize, font->bold ? FW_BOLD : FW_NORMAL};
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Window classes: the program's, registered with RegisterClassExA, and the
 // layer's own push button and message box classes.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 #include "user_window.h"
 
 #include <strings.h>
@@ -53,7 +54,7 @@ using namespace tessel::platform;
 extern "C" {
 
 WINAPI_EXPORT ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc)
-{
+try {
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpfnWndProc || !wc->lpszClassName ||
         IS_INTRESOURCE(wc->lpszClassName) || !*wc->lpszClassName || wc->cbClsExtra < 0 ||
         wc->cbWndExtra < 0) {
@@ -75,10 +76,10 @@ WINAPI_EXPORT ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc)
     c.background = wc->hbrBackground;
     classes().push_back(c);
     return static_cast<ATOM>(0xC000 + classes().size());
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE)
-{
+try {
     const WindowClass *c = findClass(name);
     if (!c || c->system) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -92,6 +93,6 @@ WINAPI_EXPORT BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE)
     }
     classes().remove_if([c](const WindowClass &each) { return &each == c; });
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

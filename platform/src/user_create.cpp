@@ -1,5 +1,6 @@
 // Creating and destroying windows, and the list of live windows.
 #include "gdi_stock.h"
+#include "entry_guard.h"
 #include "user_window.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ extern "C" {
 WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName,
                                          DWORD style, int x, int y, int width, int height,
                                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
-{
+try {
     desktopWindow();
     windowDrawn = presentDrawn;
     const WindowClass *c = findClass(className);
@@ -210,10 +211,10 @@ WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCST
     if ((style & WS_VISIBLE) && userIsWindow(hwnd))
         ShowWindow(hwnd, SW_SHOW);
     return userIsWindow(hwnd) ? hwnd : nullptr;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hwnd)
-{
+try {
     if (!userIsWindow(hwnd) || hwnd == desktop) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -226,6 +227,6 @@ WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hwnd)
             DestroyWindow(other);
     destroyTree(hwnd);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

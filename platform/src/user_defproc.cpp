@@ -1,5 +1,6 @@
 // DefWindowProcA: what a window does with a message its procedure passes on.
 #include "user_window.h"
+#include "entry_guard.h"
 
 #include <cstring>
 
@@ -54,7 +55,7 @@ LRESULT systemCommand(HWND hwnd, WPARAM command)
 extern "C" {
 
 WINAPI_EXPORT LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+try {
     if (!userIsWindow(hwnd) || hwnd == desktopWindow())
         return 0;
     switch (message) {
@@ -73,6 +74,6 @@ WINAPI_EXPORT LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wPar
     case WM_SYSCOMMAND: return systemCommand(hwnd, wParam);
     default: return 0;
     }
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

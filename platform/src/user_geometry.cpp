@@ -1,6 +1,7 @@
 // Window geometry: frame metrics, the desktop window, positions and sizes,
 // and conversions between client and screen coordinates.
 #include "user_window.h"
+#include "entry_guard.h"
 
 #include <algorithm>
 
@@ -116,12 +117,12 @@ void applyMove(HWND hwnd, int x, int y)
 extern "C" {
 
 WINAPI_EXPORT HWND WINAPI GetDesktopWindow(void)
-{
+try {
     return desktopWindow();
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI GetWindowRect(HWND hwnd, RECT *rect)
-{
+try {
     if (!userIsWindow(hwnd) || !rect) {
         SetLastError(rect ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -135,11 +136,11 @@ WINAPI_EXPORT BOOL WINAPI GetWindowRect(HWND hwnd, RECT *rect)
                      rect->bottom + origin.y};
     }
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height,
                                       UINT flags)
-{
+try {
     if (!userIsWindow(hwnd) || hwnd == desktopWindow()) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -161,15 +162,15 @@ WINAPI_EXPORT BOOL WINAPI SetWindowPos(HWND hwnd, HWND, int x, int y, int width,
         ShowWindow(hwnd, SW_HIDE);
     markChanged();
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL)
-{
+try {
     return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI ClientToScreen(HWND hwnd, POINT *point)
-{
+try {
     if (!userIsWindow(hwnd) || !point)
         return FALSE;
     for (HWND w = hwnd; w && w != desktopWindow(); w = isTopLevel(w) ? nullptr : w->parent) {
@@ -177,20 +178,20 @@ WINAPI_EXPORT BOOL WINAPI ClientToScreen(HWND hwnd, POINT *point)
         point->y += w->y;
     }
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI ScreenToClient(HWND hwnd, POINT *point)
-{
+try {
     POINT origin{0, 0};
     if (!point || !ClientToScreen(hwnd, &origin))
         return FALSE;
     point->x -= origin.x;
     point->y -= origin.y;
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT int WINAPI GetSystemMetrics(int index)
-{
+try {
     switch (index) {
     case SM_CXSCREEN: desktopWindow(); return screenWidth();
     case SM_CYSCREEN: desktopWindow(); return screenHeight();
@@ -203,6 +204,6 @@ WINAPI_EXPORT int WINAPI GetSystemMetrics(int index)
     case SM_CYSMICON: return 16;
     default: return 0;
     }
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

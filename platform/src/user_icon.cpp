@@ -2,6 +2,7 @@
 // icon_decode.cpp), the system's message-box icons drawn by the layer, and
 // drawing with alpha blending.
 #include "gdi_surface.h"
+#include "entry_guard.h"
 #include "text_font.h"
 #include "user_window.h"
 
@@ -167,7 +168,7 @@ extern "C" {
 
 WINAPI_EXPORT HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int,
                                       UINT flags)
-{
+try {
     if (type == IMAGE_CURSOR)
         return LoadCursorA(instance, name);
     if (type != IMAGE_ICON || !name) {
@@ -186,10 +187,10 @@ WINAPI_EXPORT HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT typ
     if (icon && (flags & LR_SHARED))
         sharedIcons[key] = icon;
     return icon;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
-{
+try {
     if (instance)
         return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     const auto id = reinterpret_cast<ULONG_PTR>(name);
@@ -203,21 +204,21 @@ WINAPI_EXPORT HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-}
+} ENTRY_GUARD(nullptr)
 
 // The layer draws no cursors of its own: the desktop's arrow stays.
 WINAPI_EXPORT HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
-{
+try {
     static HCURSOR arrow = adopt({}, true);
     if (instance || !IS_INTRESOURCE(name)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     return arrow;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI DestroyIcon(HICON icon)
-{
+try {
     if (!liveIcons.count(icon)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -227,16 +228,16 @@ WINAPI_EXPORT BOOL WINAPI DestroyIcon(HICON icon)
     liveIcons.erase(icon);
     delete icon;
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int, UINT,
                                     HBRUSH, UINT)
-{
+try {
     Surface *s = dcSurface(hdc);
     if (!s || !liveIcons.count(icon))
         return FALSE;
     drawIcon(*s, icon, x, y, width > 0 ? width : 32);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // wrapped text, a centred row of push buttons) and a message loop that runs
 // until a button is chosen.  The owner is disabled meanwhile.
 #include "text_font.h"
+#include "entry_guard.h"
 #include "user_window.h"
 
 #include <algorithm>
@@ -245,7 +246,7 @@ using namespace tessel::platform;
 extern "C" {
 
 WINAPI_EXPORT int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
+try {
     if (owner && !IsWindow(owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -276,6 +277,6 @@ WINAPI_EXPORT int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UI
     if (top && IsWindow(top))
         activate(top);
     return box.done ? box.result : box.escapeId;
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // top-level window's picture (frame, client area, children) that the desktop
 // shows and PrintWindow copies.
 #include "gdi_surface.h"
+#include "entry_guard.h"
 #include "user_window.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ using namespace tessel::platform;
 extern "C" {
 
 WINAPI_EXPORT HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT *paint)
-{
+try {
     if (!userIsWindow(hwnd) || !paint || hwnd == desktopWindow())
         return nullptr;
     HDC hdc = GetDC(hwnd);
@@ -154,19 +155,19 @@ WINAPI_EXPORT HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT *paint)
     }
     u->needsPaint = false;
     return hdc;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT *paint)
-{
+try {
     if (!paint)
         return FALSE;
     ReleaseDC(hwnd, paint->hdc);
     markChanged();
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI InvalidateRect(HWND hwnd, const RECT *, BOOL erase)
-{
+try {
     if (!hwnd) {
         for (HWND each : allWindows())
             InvalidateRect(each, nullptr, erase);
@@ -178,19 +179,19 @@ WINAPI_EXPORT BOOL WINAPI InvalidateRect(HWND hwnd, const RECT *, BOOL erase)
     u->needsPaint = true;
     u->needsErase = u->needsErase || erase;
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI UpdateWindow(HWND hwnd)
-{
+try {
     if (!userIsWindow(hwnd) || hwnd == desktopWindow())
         return FALSE;
     paintNow(hwnd);
     presentChanged();
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI PrintWindow(HWND hwnd, HDC hdc, UINT flags)
-{
+try {
     Surface *target = dcSurface(hdc);
     if (!userIsWindow(hwnd) || hwnd == desktopWindow() || !target)
         return FALSE;
@@ -219,6 +220,6 @@ WINAPI_EXPORT BOOL WINAPI PrintWindow(HWND hwnd, HDC hdc, UINT flags)
             writeRaw(rowAt(*target, y), x, target->bitCount,
                      codec.fromRgb(pixels[size_t(y + fromY) * size_t(width) + size_t(x + fromX)] & 0xFFFFFF));
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // message, WM_PAINT made when nothing else is waiting, and sent messages
 // (direct calls of the window procedure).
 #include "user_window.h"
+#include "entry_guard.h"
 
 #include <chrono>
 #include <deque>
@@ -89,7 +90,7 @@ using namespace tessel::platform;
 extern "C" {
 
 WINAPI_EXPORT BOOL WINAPI GetMessageA(MSG *msg, HWND hwnd, UINT first, UINT last)
-{
+try {
     if (!msg || (hwnd && !userIsWindow(hwnd))) {
         SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return -1;
@@ -99,47 +100,47 @@ WINAPI_EXPORT BOOL WINAPI GetMessageA(MSG *msg, HWND hwnd, UINT first, UINT last
         displayPump(kIdleWaitMs);
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
-}
+} ENTRY_GUARD(-1)
 
 WINAPI_EXPORT BOOL WINAPI PeekMessageA(MSG *msg, HWND hwnd, UINT first, UINT last, UINT remove)
-{
+try {
     if (!msg)
         return FALSE;
     if (nextMessage(*msg, hwnd, first, last, (remove & PM_REMOVE) != 0))
         return TRUE;
     presentChanged();
     return FALSE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+try {
     if (hwnd && !userIsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     queuePost(hwnd, message, wParam, lParam);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+try {
     if (!userIsWindow(hwnd) || hwnd == desktopWindow()) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     markChanged();
     return userOf(hwnd)->proc(hwnd, message, wParam, lParam);
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT LRESULT WINAPI DispatchMessageA(const MSG *msg)
-{
+try {
     if (!msg || !msg->hwnd || !userIsWindow(msg->hwnd) || msg->hwnd == desktopWindow())
         return 0;
     return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT BOOL WINAPI TranslateMessage(const MSG *msg)
-{
+try {
     if (!msg || msg->message != WM_KEYDOWN)
         return FALSE;
     const WPARAM key = msg->wParam;
@@ -152,12 +153,12 @@ WINAPI_EXPORT BOOL WINAPI TranslateMessage(const MSG *msg)
     if (character)
         queuePost(msg->hwnd, WM_CHAR, character, msg->lParam);
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT void WINAPI PostQuitMessage(int exitCode)
-{
+try {
     quitPending = true;
     quitCode = exitCode;
-}
+} ENTRY_GUARD()
 
 }  // extern "C"

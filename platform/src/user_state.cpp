@@ -1,6 +1,7 @@
 // Window state: visibility, enabling, focus, capture, activation, text and
 // the window data reached by GetWindowLong.
 #include "user_window.h"
+#include "entry_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,12 +66,12 @@ using namespace tessel::platform;
 extern "C" {
 
 WINAPI_EXPORT BOOL WINAPI IsWindow(HWND hwnd)
-{
+try {
     return userIsWindow(hwnd) ? TRUE : FALSE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI IsWindowVisible(HWND hwnd)
-{
+try {
     for (HWND w = hwnd; w; w = w->parent) {
         if (!userIsWindow(w) || !userOf(w)->visible)
             return FALSE;
@@ -78,16 +79,16 @@ WINAPI_EXPORT BOOL WINAPI IsWindowVisible(HWND hwnd)
             break;
     }
     return hwnd ? TRUE : FALSE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT BOOL WINAPI IsWindowEnabled(HWND hwnd)
-{
+try {
     return userIsWindow(hwnd) && userOf(hwnd)->enabled ? TRUE : FALSE;
-}
+} ENTRY_GUARD(FALSE)
 
 // Returns TRUE when the window was disabled before.
 WINAPI_EXPORT BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable)
-{
+try {
     if (!checkWindow(hwnd))
         return FALSE;
     UserWindow *u = userOf(hwnd);
@@ -104,11 +105,11 @@ WINAPI_EXPORT BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable)
     SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
     return wasDisabled;
-}
+} ENTRY_GUARD(FALSE)
 
 // Returns TRUE when the window was visible before.
 WINAPI_EXPORT BOOL WINAPI ShowWindow(HWND hwnd, int command)
-{
+try {
     if (!checkWindow(hwnd))
         return FALSE;
     UserWindow *u = userOf(hwnd);
@@ -129,17 +130,17 @@ WINAPI_EXPORT BOOL WINAPI ShowWindow(HWND hwnd, int command)
         invalidateTree(hwnd);
     markChanged();
     return was;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT HWND WINAPI GetParent(HWND hwnd)
-{
+try {
     if (!checkWindow(hwnd))
         return nullptr;
     return isTopLevel(hwnd) ? userOf(hwnd)->owner : hwnd->parent;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HWND WINAPI GetDlgItem(HWND parent, int id)
-{
+try {
     if (!checkWindow(parent))
         return nullptr;
     for (HWND child : userOf(parent)->children)
@@ -147,10 +148,10 @@ WINAPI_EXPORT HWND WINAPI GetDlgItem(HWND parent, int id)
             return child;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HWND WINAPI SetFocus(HWND hwnd)
-{
+try {
     if (hwnd && (!checkWindow(hwnd) || !userOf(hwnd)->enabled))
         return nullptr;
     HWND previous = focusWindow;
@@ -162,52 +163,52 @@ WINAPI_EXPORT HWND WINAPI SetFocus(HWND hwnd)
     if (hwnd && userIsWindow(hwnd) && focusWindow == hwnd)
         SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HWND WINAPI GetFocus(void)
-{
+try {
     return focusWindow;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HWND WINAPI GetActiveWindow(void)
-{
+try {
     return active;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HWND WINAPI SetCapture(HWND hwnd)
-{
+try {
     HWND previous = captureWindow;
     captureWindow = checkWindow(hwnd) ? hwnd : nullptr;
     return previous;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI ReleaseCapture(void)
-{
+try {
     captureWindow = nullptr;
     return TRUE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT HWND WINAPI GetCapture(void)
-{
+try {
     return captureWindow;
-}
+} ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text)
-{
+try {
     if (!checkWindow(hwnd))
         return FALSE;
     return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
-}
+} ENTRY_GUARD(FALSE)
 
 WINAPI_EXPORT int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int capacity)
-{
+try {
     if (!checkWindow(hwnd) || !buffer || capacity <= 0)
         return 0;
     return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, WPARAM(capacity), reinterpret_cast<LPARAM>(buffer)));
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index)
-{
+try {
     if (!checkWindow(hwnd))
         return 0;
     const UserWindow *u = userOf(hwnd);
@@ -223,10 +224,10 @@ WINAPI_EXPORT LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
-{
+try {
     const LONG_PTR previous = GetWindowLongPtrA(hwnd, index);
     if (!checkWindow(hwnd))
         return 0;
@@ -247,26 +248,26 @@ WINAPI_EXPORT LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR v
     }
     markChanged();
     return previous;
-}
+} ENTRY_GUARD(0)
 
 // The 32-bit forms carry only 32-bit values: an address asked for through
 // them would be cut, so those indices are refused.
 WINAPI_EXPORT LONG WINAPI GetWindowLongA(HWND hwnd, int index)
-{
+try {
     if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value)
-{
+try {
     if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
-}
+} ENTRY_GUARD(0)
 
 }  // extern "C"

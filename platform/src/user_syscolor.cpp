@@ -1,5 +1,6 @@
 // System colours and their shared brushes.
 #include "gdi_surface.h"
+#include "entry_guard.h"
 #include "user_window.h"
 
 #include <map>
@@ -18,12 +19,12 @@ uint32_t sysRgb(int index)
 extern "C" {
 
 WINAPI_EXPORT DWORD WINAPI GetSysColor(int index)
-{
+try {
     return sysColor(index);
-}
+} ENTRY_GUARD(0)
 
 WINAPI_EXPORT HBRUSH WINAPI GetSysColorBrush(int index)
-{
+try {
     static auto &brushes = *new std::map<int, HBRUSH>;   // kept to the end
     if (index < 0 || index > 30)
         return nullptr;
@@ -36,6 +37,6 @@ WINAPI_EXPORT HBRUSH WINAPI GetSysColorBrush(int index)
     brush->head.stock = true;   // shared: DeleteObject leaves it alone
     brushes[index] = brush;
     return brush;
-}
+} ENTRY_GUARD(nullptr)
 
 }  // extern "C"
