@@ -10,7 +10,8 @@
 // an integer from a table of edge values, a variable of some size (too small, refusing to grow,
 // of the wrong type), a file slot or an empty name.
 //
-// After every call: the sanitizers saw nothing; the return is 0, negative or a host error
+// Images are capped at LargestBlock bytes (larger ones fail as out of memory). After every
+// call: the sanitizers saw nothing; the return is 0, negative or a host error
 // number; after a failure (a host error or -1) every image is byte for byte what it was, and
 // no image came or went. At the end every image is deleted and no block is left.
 #include <sys/stat.h>
@@ -32,8 +33,8 @@ using testhost::TestHost;
 using tshost::Arg;
 using tshost::Variable;
 
-// Argument kinds: S file name, T optional text, H handle, I integer, N integer that is a size or
-// position, V result variable, W handle variable, A integer array, X header array, B byte buffer.
+// Argument kinds: S file name, T optional text, H handle, I integer, N a size or position on the
+// screen, V result variable, W handle variable, A integer array, B byte buffer.
 struct Export {
     const char *name;
     const char *args;
@@ -42,13 +43,13 @@ struct Export {
 constexpr Export Exports[] = {
     {"ts_TesselError", ""},       {"ts_TesselErrorClear", ""},     {"ts_TesselVersion", ""},
     {"ts_TesselBeta", ""},        {"ts_PointerOf", "VV"},          {"ts_GetImageType", "S"},
-    {"ts_ToDIB", "SV"},           {"ts_CreateDIB", "XABV"},        {"ts_CopyDIB", "HV"},
+    {"ts_ToDIB", "SV"},           {"ts_CreateDIB", "AABV"},        {"ts_CopyDIB", "HV"},
     {"ts_DeleteDIB", "W"},        {"ts_HeadDIB", "HA"},            {"ts_GetDIB", "HAAB"},
-    {"ts_PaletteDIB", "HA"},      {"ts_PixelDIB", "HIIV"},         {"ts_CutDIB", "HNNNNV"},
+    {"ts_PaletteDIB", "HA"},      {"ts_PixelDIB", "HIIV"},         {"ts_CutDIB", "HIIIIV"},
     {"ts_DIBtoRLE", "H"},         {"ts_RLEtoDIB", "H"},            {"ts_IsRLE", "H"},
     {"ts_DIBto24Bit", "H"},       {"ts_DIBto16Bit", "HIII"},       {"ts_DIBto16BitEx", "HIIII"},
-    {"ts_DIBto8Bit", "HII"},      {"ts_ColorDIB", "H"},            {"ts_ResizeDIB", "HNN"},
-    {"ts_TurnDIB", "HI"},         {"ts_TurnDIBex", "HII"},         {"ts_PasteDIB", "HNNNNHNNII"},
+    {"ts_DIBto8Bit", "HII"},      {"ts_ColorDIB", "H"},            {"ts_ResizeDIB", "HII"},
+    {"ts_TurnDIB", "HI"},         {"ts_TurnDIBex", "HII"},         {"ts_PasteDIB", "HIIIIHIIII"},
     {"ts_TableDIB", "HAAA"},      {"ts_ContrastDIB", "HIII"},      {"ts_GammaDIB", "HIII"},
     {"ts_ShadeDIB", "HIII"},      {"ts_ToneDIB", "HIII"},          {"ts_GrayDIB", "HI"},
     {"ts_RepaintDIB", "HAAI"},    {"ts_ReplaceDIB", "HIII"},       {"ts_BMPtoDIB", "SV"},
@@ -63,6 +64,9 @@ constexpr int ExportCount = sizeof Exports / sizeof Exports[0];
 static_assert(ExportCount == 53, "every export is fuzzed");
 constexpr int FileSlots = 4;
 constexpr int MaxCalls = 48;
+// Blocks beyond this fail as out of memory: legal images of hundreds of megabytes say nothing
+// new and would slow the run down to a crawl, while their failure paths are worth running.
+constexpr std::uint64_t LargestBlock = 16 << 20;
 
 // Integers scripts give: small ones, sizes, angles, masks, colours, raster operations, limits.
 constexpr std::int32_t Integers[] = {
@@ -138,8 +142,7 @@ Arg expected(State &s, char kind, unsigned pick) {
         return tshost::variable(v);
     }
     case 'W': return tshost::variable(s.t.ints({pickHandle(s, pick)}));
-    case 'A':
-    case 'X': {
+    case 'A': {
         Variable &v = intArray(s, ArraySizes[pick % 10], pick);
         if (pick >= 20) v.limit = std::size_t(v.rec.size);
         return tshost::variable(v);
@@ -155,7 +158,7 @@ Arg expected(State &s, char kind, unsigned pick) {
 
 // The argument given as the wrong kind of thing.
 Arg wrongKind(State &s, char kind, unsigned pick) {
-    if (kind == 'S' || kind == 'T' || kind == 'V' || kind == 'W' || kind == 'A' || kind == 'X' || kind == 'B')
+    if (kind == 'S' || kind == 'T' || kind == 'V' || kind == 'W' || kind == 'A' || kind == 'B')
         return pick % 2 ? tshost::integer(pickInteger(s, pick)) : tshost::variable(s.t.bytes(int(pick % 16)));
     if (pick % 2) return tshost::string("7");
     return tshost::variable(pick % 4 == 0 ? s.t.bytes(8) : s.t.ints({pickHandle(s, pick)}));
@@ -203,25 +206,18 @@ void check(bool ok, const char *what, const char *exportName) {
     std::abort();
 }
 
-// Calls whose sizes could make images of hundreds of megabytes are skipped: they are legal and
-// say nothing new, but would slow the run down to a crawl. Sizes are the integers of kind N and
-// the width and height of a header array.
+// Captures and drawings whose sizes could make the platform layer allocate hundreds of megabytes
+// are skipped: legal, but they would slow the run down to a crawl. (The library's own blocks are
+// capped instead: see LargestBlock.)
 bool tooLarge(const char *kinds, const Call &c) {
     std::int64_t largest[2] = {0, 0};
-    auto consider = [&](std::int32_t v) {
-        std::int64_t m = v < 0 ? -std::int64_t(v) : v;
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+        if (kinds[i] != 'N' || c.args[i].kind != Arg::Int) continue;
+        std::int64_t m = c.args[i].number < 0 ? -std::int64_t(c.args[i].number) : c.args[i].number;
         if (m > largest[0]) largest[1] = largest[0], largest[0] = m;
         else if (m > largest[1]) largest[1] = m;
-    };
-    for (std::size_t i = 0; i < c.args.size(); ++i) {
-        const Arg &a = c.args[i];
-        if (kinds[i] == 'N' && a.kind == Arg::Int) consider(a.number);
-        if (kinds[i] == 'X' && a.kind == Arg::Var && a.var->rec.size >= 8) {
-            consider(tshost::ints(*a.var)[0]);
-            consider(tshost::ints(*a.var)[1]);
-        }
     }
-    return largest[0] * largest[1] > (1 << 20);
+    return largest[0] > 4096 || largest[0] * largest[1] > (1 << 20);
 }
 
 void callExport(State &s, const Export &e) {
@@ -311,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     gditest::attach(t, {{1, &picture}});
     t.host.currentScreenId = in.byte() & 1;
     t.clearError();
+    t.failAllocationsAbove(LargestBlock);
     std::int64_t blocks = t.liveBlocks();
     createStartImages(s);
     for (int calls = 0; calls < MaxCalls && in.more(); ++calls) {

@@ -12,23 +12,24 @@ namespace {
 std::int64_t allocationsSinceArm = 0;
 std::int64_t failAt = 0;
 std::int64_t liveBlocks = 0;
+std::uint64_t largestAllowed = 0; // 0 = any size
 
-bool shouldFail() {
+bool shouldFail(std::size_t bytes) {
     ++allocationsSinceArm;
-    return failAt > 0 && allocationsSinceArm == failAt;
+    return (failAt > 0 && allocationsSinceArm == failAt) || (largestAllowed && bytes > largestAllowed);
 }
 
 } // namespace
 
 void *allocBytes(std::size_t bytes) {
-    if (shouldFail()) return nullptr;
+    if (shouldFail(bytes)) return nullptr;
     void *p = std::malloc(bytes == 0 ? 1 : bytes);
     if (p) ++liveBlocks;
     return p;
 }
 
 void *allocZeroed(std::size_t bytes) {
-    if (shouldFail()) return nullptr;
+    if (shouldFail(bytes)) return nullptr;
     void *p = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (p) ++liveBlocks;
     return p;
@@ -50,6 +51,10 @@ TS_EXPORT void tesselTest_failAllocationAt(std::int64_t n) {
     tessel::failAt = n;
     tessel::allocationsSinceArm = 0;
 }
+
+// From now on, every allocation of more than `bytes` fails; 0 switches this off. A fuzzer uses it
+// to keep legal but huge images from slowing it down, while their failure paths still run.
+TS_EXPORT void tesselTest_failAllocationsAbove(std::uint64_t bytes) { tessel::largestAllowed = bytes; }
 
 // Allocations attempted since the last tesselTest_failAllocationAt.
 TS_EXPORT std::int64_t tesselTest_allocationCount(void) { return tessel::allocationsSinceArm; }

@@ -64,6 +64,9 @@ template <typename F> static F hook(void *plugin, const char *name) {
 }
 
 void TestHost::failAllocationAt(std::int64_t n) { hook<void (*)(std::int64_t)>(plugin, "tesselTest_failAllocationAt")(n); }
+void TestHost::failAllocationsAbove(std::uint64_t bytes) {
+    hook<void (*)(std::uint64_t)>(plugin, "tesselTest_failAllocationsAbove")(bytes);
+}
 std::int64_t TestHost::allocationCount() { return hook<std::int64_t (*)()>(plugin, "tesselTest_allocationCount")(); }
 std::int64_t TestHost::liveBlocks() { return hook<std::int64_t (*)()>(plugin, "tesselTest_liveBlocks")(); }
 

@@ -49,6 +49,7 @@ struct TestHost {
 
     // Allocation test switch of the loaded plug-in.
     void failAllocationAt(std::int64_t n);
+    void failAllocationsAbove(std::uint64_t bytes); // 0 = any size again
     std::int64_t allocationCount();
     std::int64_t liveBlocks();
 
