@@ -97,7 +97,7 @@ struct State {
     std::vector<std::int32_t> handles; // every value issued during this input, live or deleted
 };
 
-std::string slotPath(const State &s, int slot) { return s.folder + "/slot" + std::to_string(slot); }
+std::string slotPath(const std::string &folder, int slot) { return folder + "/slot" + std::to_string(slot); }
 
 bool isLive(TestHost &t, std::int32_t handle) { return !t.block(handle).bytes.empty(); }
 
@@ -131,7 +131,7 @@ Variable &intArray(State &s, std::int32_t count, unsigned pick) {
 // The argument as expected, value picked by `pick`.
 Arg expected(State &s, char kind, unsigned pick) {
     switch (kind) {
-    case 'S': return tshost::string(pick % 8 < FileSlots * 2 - 1 ? slotPath(s, int(pick % FileSlots)) : "");
+    case 'S': return tshost::string(pick % 8 < FileSlots * 2 - 1 ? slotPath(s.folder, int(pick % FileSlots)) : "");
     case 'T': return tshost::string(std::string(pick % 40, 'c') + "\r\nend");
     case 'H': return tshost::integer(pickHandle(s, pick));
     case 'I':
@@ -239,7 +239,7 @@ void writeSlot(State &s) {
     unsigned slot = s.in.byte() % FileSlots;
     std::size_t n = s.in.byte() * 16u;
     if (n > s.in.size - s.in.at) n = s.in.size - s.in.at;
-    if (std::FILE *f = std::fopen(slotPath(s, int(slot)).c_str(), "wb")) {
+    if (std::FILE *f = std::fopen(slotPath(s.folder, int(slot)).c_str(), "wb")) {
         std::fwrite(s.in.data + s.in.at, 1, n, f);
         std::fclose(f);
     }
@@ -285,10 +285,15 @@ void makeHandleTable() {
     (void)made;
 }
 
+// The file slots live in a folder of this process, removed when it ends.
 const std::string &scratchFolder() {
     static const std::string folder = [] {
         std::string f = "/tmp/tessel-exports-fuzz-" + std::to_string(getpid());
         mkdir(f.c_str(), 0700);
+        std::atexit([] {
+            for (int slot = 0; slot < FileSlots; ++slot) std::remove(slotPath(scratchFolder(), slot).c_str());
+            rmdir(scratchFolder().c_str());
+        });
         return f;
     }();
     return folder;
@@ -301,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TestHost t;
     Input in{data, size};
     State s{t, in, scratchFolder(), {}};
-    for (int slot = 0; slot < FileSlots; ++slot) std::remove(slotPath(s, slot).c_str());
+    for (int slot = 0; slot < FileSlots; ++slot) std::remove(slotPath(s.folder, slot).c_str());
     gditest::TestScreen &picture = screen();
     std::memset(picture.bits, 0xFF, picture.stride() * std::size_t(picture.height));
     gditest::attach(t, {{1, &picture}});

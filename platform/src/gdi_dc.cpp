@@ -28,7 +28,10 @@ HDC newDc(TesselDc::Type type, HWND window)
     dc->textColor = RGB(0, 0, 0);
     dc->bkColor = RGB(255, 255, 255);
     dc->bkMode = OPAQUE;
-    gdiRegister(dc, Kind::Dc);
+    if (!gdiRegister(dc, Kind::Dc)) {
+        delete dc;
+        return nullptr;
+    }
     return dc;
 }
 

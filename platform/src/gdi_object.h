@@ -34,8 +34,10 @@ struct GdiObject {
 };
 
 /* Registry of live objects; lookup returns null for an unknown address or
- * one of another kind. */
-void gdiRegister(void *object, Kind kind);
+ * one of another kind.  Registering fails (false, ERROR_NOT_ENOUGH_MEMORY)
+ * only when the registry cannot grow: the caller then frees the object, as
+ * when it could not be allocated. */
+bool gdiRegister(void *object, Kind kind) noexcept;
 void gdiUnregister(void *object);
 bool gdiIsLive(const void *object, Kind kind);
 GdiObject *gdiLookup(HGDIOBJ object);   // any GDI object kind

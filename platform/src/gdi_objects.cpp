@@ -99,7 +99,10 @@ TesselBrush *newBrush(UINT style, COLORREF color, bool stock)
     if (!brush)
         return nullptr;
     brush->head.stock = stock;
-    gdiRegister(brush, Kind::Brush);
+    if (!gdiRegister(brush, Kind::Brush)) {
+        delete brush;
+        return nullptr;
+    }
     return brush;
 }
 
@@ -109,7 +112,10 @@ TesselPen *newPen(UINT style, int width, COLORREF color, bool stock)
     if (!pen)
         return nullptr;
     pen->head.stock = stock;
-    gdiRegister(pen, Kind::Pen);
+    if (!gdiRegister(pen, Kind::Pen)) {
+        delete pen;
+        return nullptr;
+    }
     return pen;
 }
 
@@ -185,7 +191,10 @@ HBITMAP bitmapAdopt(const Surface &surface, bool dibSection, const BITMAPINFOHEA
     bitmap->dibSection = dibSection;
     if (header)
         bitmap->header = *header;
-    gdiRegister(bitmap, Kind::Bitmap);
+    if (!gdiRegister(bitmap, Kind::Bitmap)) {
+        delete bitmap;   // the surface stays the caller's, as on any failure
+        return nullptr;
+    }
     return bitmap;
 }
 

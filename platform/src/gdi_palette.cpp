@@ -35,7 +35,10 @@ TesselPalette *newPalette(const PALETTEENTRY *entries, uint32_t count)
     palette->head = objectHeader(Kind::Palette, destroyPalette, describePalette);
     palette->count = count;
     std::memcpy(palette->entries, entries, count * sizeof(PALETTEENTRY));
-    gdiRegister(palette, Kind::Palette);
+    if (!gdiRegister(palette, Kind::Palette)) {
+        delete palette;
+        return nullptr;
+    }
     return palette;
 }
 

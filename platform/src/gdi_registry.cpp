@@ -29,10 +29,15 @@ FailSwitch failSwitch;
 
 }  // namespace
 
-void gdiRegister(void *object, Kind kind)
+bool gdiRegister(void *object, Kind kind) noexcept
 {
     std::lock_guard<std::mutex> hold(registryLock);
-    registry()[object] = kind;
+    try {
+        registry()[object] = kind;
+        return true;
+    } catch (const std::bad_alloc &) {
+        return outOfMemory(false);
+    }
 }
 
 void gdiUnregister(void *object)

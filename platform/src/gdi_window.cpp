@@ -53,7 +53,11 @@ HWND windowCreate(HWND parent, int32_t width, int32_t height)
     window->parent = parent;
     window->clientWidth = width;
     window->clientHeight = height;
-    gdiRegister(window, Kind::Window);
+    if (!gdiRegister(window, Kind::Window)) {
+        surfaceFree(window->surface);
+        delete window;
+        return nullptr;
+    }
     return window;
 }
 

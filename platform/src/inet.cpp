@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -112,7 +113,8 @@ try {
         SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
         return nullptr;
     }
-    auto *session = new (std::nothrow) InetSession;
+    // Owned here until registered: a failed allocation on the way frees it.
+    std::unique_ptr<InetSession> session(new (std::nothrow) InetSession);
     if (!session) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -123,8 +125,8 @@ try {
     session->proxyBypass = proxyBypass && accessType == INTERNET_OPEN_TYPE_PROXY ? proxyBypass : "";
     session->connectTimeoutMs = defaultConnectTimeoutMs;
     session->receiveTimeoutMs = defaultReceiveTimeoutMs;
-    tessel::platform::inetRegister(session);
-    return session;
+    tessel::platform::inetRegister(session.get());
+    return session.release();
 } ENTRY_GUARD(nullptr)
 
 WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers,

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <new>
 
@@ -84,7 +85,8 @@ HFONT makeFont(const LOGFONTA &logfont, bool stock)
     FontFace *face = faceFor(family, (logfont.lfPitchAndFamily & 3) == FIXED_PITCH);
     if (!face)
         return nullptr;
-    auto *font = new (std::nothrow) TesselFont{};
+    // Owned here until registered: a failed allocation on the way frees it.
+    std::unique_ptr<TesselFont> font(new (std::nothrow) TesselFont{});
     if (!font)
         return nullptr;
     font->head = objectHeader(Kind::Font, destroyFont, describeFont);
@@ -94,13 +96,12 @@ HFONT makeFont(const LOGFONTA &logfont, bool stock)
     font->bold = logfont.lfWeight >= 600;
     const int height = logfont.lfHeight == INT32_MIN ? kDefaultPixelSize : logfont.lfHeight;
     font->pixelSize = height < 0 ? -height : height == 0 ? kDefaultPixelSize : emForCellHeight(face, height);
-    if (font->pixelSize < 1 || font->pixelSize > 1000) {
-        delete font;
+    if (font->pixelSize < 1 || font->pixelSize > 1000)
         return nullptr;
-    }
     faceMetrics(face, font->pixelSize, font->ascent, font->descent);
-    gdiRegister(font, Kind::Font);
-    return font;
+    if (!gdiRegister(font.get(), Kind::Font))
+        return nullptr;
+    return font.release();
 }
 
 LOGFONTA logfontOf(int height, int weight, bool fixedPitch, const char *face)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -30,9 +31,10 @@ std::map<std::pair<HINSTANCE, std::string>, HICON> &sharedIcons =
 
 HICON adopt(std::vector<IconImage> images, bool shared)
 {
-    auto *icon = new TesselIcon{std::move(images), shared};
-    liveIcons.insert(icon);
-    return icon;
+    // Owned here until it is in the table: a failed insertion frees it.
+    auto icon = std::make_unique<TesselIcon>(TesselIcon{std::move(images), shared});
+    liveIcons.insert(icon.get());
+    return icon.release();
 }
 
 // The image closest to `size`, preferring larger ones to scale down.
