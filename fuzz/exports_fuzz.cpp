@@ -285,11 +285,12 @@ void makeHandleTable() {
     (void)made;
 }
 
-// The file slots live in a folder of this process, removed when it ends.
+// The file slots live in a folder of this process, removed when it ends (the name is never
+// destroyed, so the exit handler can still use it).
 const std::string &scratchFolder() {
-    static const std::string folder = [] {
-        std::string f = "/tmp/tessel-exports-fuzz-" + std::to_string(getpid());
-        mkdir(f.c_str(), 0700);
+    static const std::string &folder = *[] {
+        auto *f = new std::string("/tmp/tessel-exports-fuzz-" + std::to_string(getpid()));
+        mkdir(f->c_str(), 0700);
         std::atexit([] {
             for (int slot = 0; slot < FileSlots; ++slot) std::remove(slotPath(scratchFolder(), slot).c_str());
             rmdir(scratchFolder().c_str());
