@@ -2,18 +2,19 @@
 // exactly as a script makes them.
 //
 // Every input starts with one small image of each depth and compression (1, 4, 8, 16, 16 with
-// bit fields, 24, 32, 32 with bit fields, RLE8, RLE4) and four empty file slots. The input is
-// then a sequence of calls: one byte picks the export (or, past the 53, writes input bytes into
-// a file slot); each argument the export expects takes one byte whose low three bits say how it
-// is given (five ways out of eight as expected; omitted; of the wrong kind; the argument list
-// ends here) and whose high bits pick the value: a live, deleted, never-issued or zero handle,
-// an integer from a table of edge values, a variable of some size (too small, refusing to grow,
-// of the wrong type), a file slot or an empty name.
+// bit fields, 24, 32, 32 with bit fields, RLE8, RLE4), four empty file slots and one 16 x 12
+// screen (id 1; the first byte says whether it is the current one). The input is then a
+// sequence of up to MaxCalls calls: one byte picks the export (values from 212 up write the
+// input bytes that follow into a file slot instead); each argument the export expects takes one
+// byte whose low three bits say how it is given (five ways out of eight as expected; omitted;
+// of the wrong kind; the argument list ends here) and whose high bits pick the value: a live,
+// deleted, never-issued or zero handle, an integer from a table of edge values, a variable of
+// some size (too small, refusing to grow, of the wrong type), a file slot or an empty name.
 //
 // Images are capped at LargestBlock bytes (larger ones fail as out of memory). After every
-// call: the sanitizers saw nothing; the return is 0, negative or a host error
-// number; after a failure (a host error or -1) every image is byte for byte what it was, and
-// no image came or went. At the end every image is deleted and no block is left.
+// call: the sanitizers saw nothing; the return is 0, negative or a host error number; after a
+// failure (a host error or -1) every image is byte for byte what it was, and no image came or
+// went. At the end every image is deleted and no block is left.
 #include <sys/stat.h>
 #include <unistd.h>
 
