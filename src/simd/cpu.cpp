@@ -26,7 +26,15 @@ bool detected(CpuFeature feature) {
     case CpuFeature::Sse2: return __builtin_cpu_supports("sse2");
     case CpuFeature::Avx2: return __builtin_cpu_supports("avx2");
     case CpuFeature::Avx512bw: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    case CpuFeature::X86_64_v4: return __builtin_cpu_supports("x86-64-v4");
+    case CpuFeature::X86_64_v4:
+#if defined(__clang__) && __clang_major__ < 16
+        // This clang (the fuzzing build's) does not know the level's name: its features spelled out.
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+#else
+        return __builtin_cpu_supports("x86-64-v4");
+#endif
     case CpuFeature::Avx512vbmi:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512vbmi");
