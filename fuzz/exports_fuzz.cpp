@@ -15,6 +15,7 @@
 // call: the sanitizers saw nothing; the return is 0, negative or a host error number; after a
 // failure (a host error or -1) every image is byte for byte what it was, and no image came or
 // went. At the end every image is deleted and no block is left.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +101,12 @@ struct State {
 
 std::string slotPath(const std::string &folder, int slot) { return folder + "/slot" + std::to_string(slot); }
 
-bool isLive(TestHost &t, std::int32_t handle) { return !t.block(handle).bytes.empty(); }
+// Whether a handle value names an image, without copying the image.
+bool isLive(TestHost &t, std::int32_t handle) {
+    using BlockFn = const std::uint8_t *(*)(std::int32_t, std::uint32_t *, std::uint32_t *);
+    static auto block = reinterpret_cast<BlockFn>(dlsym(t.plugin, "tesselTest_dibBlock"));
+    return block(handle, nullptr, nullptr) != nullptr;
+}
 
 std::int32_t pickHandle(State &s, unsigned pick) {
     if (pick % 8 == 7 || s.handles.empty()) return 0;
