@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace benchimages {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "codecs/bmp.h"
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Making and copying large images: the floor every in-place operation stands on.
 #include <benchmark/benchmark.h>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace dibbench {
 

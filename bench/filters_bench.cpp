@@ -6,7 +6,7 @@
 #include <iterator>
 #include <random>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "filters/filters.h"
 #include "filters/tone_rows.h"
 #include "filters/tone_table.h"

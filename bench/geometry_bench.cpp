@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "geometry/geometry.h"
 
 using namespace tessel;

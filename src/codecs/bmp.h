@@ -1,7 +1,7 @@
 // BMP files.
 #pragma once
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

@@ -29,7 +29,7 @@
 #include "codecs/bmp.h"
 #include "codecs/bmp_stream.h"
 #include "codecs/file_owner.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -51,11 +51,6 @@ struct BmpLayout {
     std::uint64_t tableStart, tableBytes, pixelStart;
     std::uint32_t headerBytes, imageBytes;
 };
-
-bool fail(ErrorCode code) {
-    setError(code);
-    return false;
-}
 
 std::uint16_t le16(const std::uint8_t *p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t *p) {

@@ -6,7 +6,7 @@
 #include "codecs/bmp.h"
 #include "codecs/bmp_stream.h"
 #include "codecs/file_owner.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -24,27 +24,17 @@ bool writeBmpStream(const DibHandle *dib, std::FILE *file) {
     putLe32(header + 10, std::uint32_t(sizeof header + dib->headerBytes));
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header ||
         std::fwrite(dib->block, 1, blockBytes, file) != blockBytes) {
-        setError(ErrFileWrite);
-        return false;
+        return fail(ErrFileWrite);
     }
     return true;
 }
 
 bool writeBmp(const DibHandle *dib, const char *fileName) {
-    if (!fileName || !*fileName) {
-        setError(ErrNoFileName);
-        return false;
-    }
+    if (!fileName || !*fileName) return fail(ErrNoFileName);
     // Checked before the file is created, so a bad handle leaves no empty file behind.
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     StdioFile file = openFile(fileName, "wb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return false;
-    }
+    if (!file) return fail(ErrFileOpen);
     bool written = writeBmpStream(dib, file.get());
     // The last buffered bytes reach the file only on close, so a full disk can show up here.
     if (!closeWritten(std::move(file)) && written) {

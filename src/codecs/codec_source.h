@@ -2,7 +2,7 @@
 // they are, else a prepared copy owned here. The script's image is never changed.
 #pragma once
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

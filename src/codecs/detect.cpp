@@ -5,7 +5,7 @@
 
 #include "codecs/detect.h"
 #include "codecs/file_owner.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {

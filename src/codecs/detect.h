@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

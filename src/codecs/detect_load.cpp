@@ -5,15 +5,12 @@
 #include "codecs/gif.h"
 #include "codecs/jpeg.h"
 #include "codecs/png.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 
 DibPtr loadImage(const char *fileName) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
+    if (!fileName) return fail(ErrNoFileName);
     switch (detectImageType(fileName, nullptr)) {
     case ImageBmp: return readBmp(fileName);
     case ImageJpeg: return readJpeg(fileName);

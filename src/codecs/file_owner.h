@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 
@@ -19,10 +19,7 @@ inline StdioFile openFile(const char *name, const char *mode) { return StdioFile
 
 // Opens a file a script named: a missing or empty name is ErrNoFileName, a failed open ErrFileOpen.
 inline StdioFile openNamedFile(const char *name, const char *mode) {
-    if (!name || !*name) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
+    if (!name || !*name) return fail(ErrNoFileName);
     StdioFile file = openFile(name, mode);
     if (!file) setError(ErrFileOpen);
     return file;

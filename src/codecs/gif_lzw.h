@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dib/alloc.h"
+#include "core/alloc.h"
 
 namespace tessel {
 

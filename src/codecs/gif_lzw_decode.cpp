@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "codecs/gif_lzw.h"
-#include "dib/dib.h"
-#include "hostapi/error_state.h"
+#include "core/dib.h"
+#include "core/error.h"
 
 namespace tessel {
 

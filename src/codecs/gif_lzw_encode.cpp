@@ -14,7 +14,7 @@
 #include <new>
 
 #include "codecs/gif_lzw.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 

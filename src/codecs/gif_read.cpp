@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/gif.h"
 #include "codecs/file_owner.h"
+#include "codecs/gif.h"
 #include "codecs/gif_io.h"
 #include "codecs/gif_rows.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 

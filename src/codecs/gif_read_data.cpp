@@ -7,8 +7,8 @@
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 #include "codecs/gif_rows.h"
-#include "dib/dib.h"
-#include "hostapi/error_state.h"
+#include "core/dib.h"
+#include "core/error.h"
 
 namespace tessel {
 

@@ -11,7 +11,7 @@
 #include "codecs/gif_lzw.h"
 #include "convert/to8bit.h"
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "hostapi/handle_table.h"
 
 namespace tessel {

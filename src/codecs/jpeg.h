@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

@@ -5,7 +5,7 @@
 #include "codecs/file_owner.h"
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_error.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {

@@ -6,7 +6,7 @@
 #include "codecs/file_owner.h"
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_error.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -78,34 +78,19 @@ bool encodeJpeg(JpegWriter *w) {
 } // namespace
 
 bool writeJpeg(const char *fileName, const DibHandle *dib, int quality, int progressive) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return false;
-    }
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!fileName) return fail(ErrNoFileName);
+    if (!dib) return fail(ErrNoImage);
     CodecSource source;
     if (!sourceAs24Bit(dib, &source)) return false;
     StdioFile file = openFile(fileName, "wb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return false;
-    }
+    if (!file) return fail(ErrFileOpen);
     JpegWriter writer;
     writer.file = file.get();
     writer.source = source.dib;
     writer.quality = quality;
     writer.progressive = progressive;
-    if (!encodeJpeg(&writer)) {
-        setError(ErrJpeg);
-        return false;
-    }
-    if (!closeWritten(std::move(file))) {
-        setError(ErrFileWrite);
-        return false;
-    }
+    if (!encodeJpeg(&writer)) return fail(ErrJpeg);
+    if (!closeWritten(std::move(file))) return fail(ErrFileWrite);
     return true;
 }
 

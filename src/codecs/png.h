@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

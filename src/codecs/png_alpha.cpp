@@ -6,7 +6,7 @@
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_common.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -80,19 +80,10 @@ DibPtr readPngAlpha(const char *fileName) {
 DibPtr readPngAlphaStream(std::FILE *file) {
     AlphaReader reader;
     reader.file = file;
-    if (!createPngRead(&reader.libs) || !readAlphaHeader(&reader)) {
-        setError(ErrPng);
-        return nullptr;
-    }
-    if (!reader.hasAlpha) {
-        setError(ErrPngNoAlpha);
-        return nullptr;
-    }
+    if (!createPngRead(&reader.libs) || !readAlphaHeader(&reader)) return fail(ErrPng);
+    if (!reader.hasAlpha) return fail(ErrPngNoAlpha);
     if (!allocateAlphaImage(&reader)) return nullptr;
-    if (!readPngRows(reader.libs.png, reader.rows.get())) {
-        setError(ErrPng);
-        return nullptr;
-    }
+    if (!readPngRows(reader.libs.png, reader.rows.get())) return fail(ErrPng);
     return std::move(reader.dib);
 }
 

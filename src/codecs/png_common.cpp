@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -36,10 +36,8 @@ bool createPngWrite(PngWriteStructs *s) {
 DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_t entries, std::int32_t xPelsPerMeter,
                    std::int32_t yPelsPerMeter) {
     std::uint32_t imageBytes = 0;
-    if (width > INT32_MAX || height > INT32_MAX || !dibImageBytes(width, height, bits, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (width > INT32_MAX || height > INT32_MAX || !dibImageBytes(width, height, bits, &imageBytes))
+        return fail(ErrOutOfMemory);
     // Zero pages: libpng writes only the pixels, so the padding of every row is already clear,
     // and the rows of a file that ends early cost nothing.
     DibPtr dib = allocZeroedDib(40 + 4 * entries, imageBytes);

@@ -10,8 +10,8 @@
 
 #include <png.h>
 
-#include "dib/alloc.h"
-#include "dib/dib.h"
+#include "core/alloc.h"
+#include "core/dib.h"
 
 namespace tessel {
 

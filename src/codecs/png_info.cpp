@@ -12,7 +12,7 @@
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_layout.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -102,16 +102,12 @@ void writeHeader(const PngReader &r, const RgbQuad *table, std::uint32_t entries
 } // namespace
 
 bool readPngInfo(const char *fileName, PngInfo *info, std::uint8_t *header, std::size_t headerBytes) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return false;
-    }
+    if (!fileName) return fail(ErrNoFileName);
     StdioFile file = openFile(fileName, "rb");
     if (!file) {
         if (info) *info = PngInfo{};
         if (header) std::memset(header, 0, headerBytes);
-        setError(ErrFileOpen);
-        return false;
+        return fail(ErrFileOpen);
     }
     return readPngInfoStream(file.get(), info, header, headerBytes);
 }
@@ -123,10 +119,7 @@ bool readPngInfoStream(std::FILE *file, PngInfo *info, std::uint8_t *header, std
     if (header) std::memset(header, 0, headerBytes);
     PngReader reader;
     reader.file = file;
-    if (!createPngRead(&reader.libs) || !readPngHeader(&reader)) {
-        setError(ErrPng);
-        return false;
-    }
+    if (!createPngRead(&reader.libs) || !readPngHeader(&reader)) return fail(ErrPng);
     RgbQuad table[256] = {};
     const std::uint32_t entries = std::min<std::uint32_t>(pngTableEntries(reader), 256);
     fillPngColourTable(reader, table);

@@ -6,7 +6,7 @@
 #include "codecs/png.h"
 #include "codecs/png_common.h"
 #include "codecs/png_layout.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -32,15 +32,9 @@ DibPtr readPng(const char *fileName) {
 DibPtr readPngStream(std::FILE *file) {
     PngReader reader;
     reader.file = file;
-    if (!createPngRead(&reader.libs) || !readPngHeader(&reader)) {
-        setError(ErrPng);
-        return nullptr;
-    }
+    if (!createPngRead(&reader.libs) || !readPngHeader(&reader)) return fail(ErrPng);
     if (!allocateImage(&reader)) return nullptr;
-    if (!readPngRows(reader.libs.png, reader.rows.get())) {
-        setError(ErrPng);
-        return nullptr;
-    }
+    if (!readPngRows(reader.libs.png, reader.rows.get())) return fail(ErrPng);
     return std::move(reader.dib);
 }
 

@@ -11,7 +11,7 @@
 #include "codecs/png.h"
 #include "codecs/png_common.h"
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -35,10 +35,7 @@ bool isPaletteDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8;
 // bytes a pixel, which a row of fewer than 24 bits a pixel does not hold: such counts are refused.
 bool prepareSource(const DibHandle *image, CodecSource *out) {
     const BitmapInfoHeader &h = dibHeader(image);
-    if (!isDibBitCount(h.biBitCount) && h.biBitCount < 24) {
-        setError(ErrBadBitCount);
-        return false;
-    }
+    if (!isDibBitCount(h.biBitCount) && h.biBitCount < 24) return fail(ErrBadBitCount);
     if (h.biBitCount == 16 || h.biBitCount == 32) return sourceAs24Bit(image, out);
     if (isRle(h)) {
         out->owned = plainCopy(image);
@@ -187,14 +184,8 @@ bool writePng(const char *fileName, const DibHandle *dib, int interlaced) {
 }
 
 bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, char *comment) {
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return false;
-    }
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!fileName) return fail(ErrNoFileName);
+    if (!dib) return fail(ErrNoImage);
     CodecSource source;
     if (!prepareSource(dib, &source)) return false;
     PngWriter writer;
@@ -204,28 +195,13 @@ bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &optio
         normaliseLineEnds(comment);
         writer.comment = comment;
     }
-    if (!prepareRows(&writer)) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
-    if (!createPngWrite(&writer.libs)) {
-        setError(ErrPng);
-        return false;
-    }
+    if (!prepareRows(&writer)) return fail(ErrOutOfMemory);
+    if (!createPngWrite(&writer.libs)) return fail(ErrPng);
     StdioFile file = openFile(fileName, "wb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return false;
-    }
+    if (!file) return fail(ErrFileOpen);
     writer.file = file.get();
-    if (!encodePng(&writer)) {
-        setError(ErrPng);
-        return false;
-    }
-    if (!closeWritten(std::move(file))) {
-        setError(ErrFileWrite);
-        return false;
-    }
+    if (!encodePng(&writer)) return fail(ErrPng);
+    if (!closeWritten(std::move(file))) return fail(ErrFileWrite);
     return true;
 }
 

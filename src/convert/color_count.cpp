@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {

@@ -1,6 +1,6 @@
 #include "convert/dither.h"
 
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 
@@ -19,17 +19,13 @@ bool prepareDiffusion(DitherChoice choice, std::int32_t width, std::int32_t heig
     const std::size_t entries =
         std::size_t(k.rows) * (std::size_t(width) + k.extraEntries) + std::size_t(k.rows - 1) * k.leadEntries;
     out->errors = allocArray<ErrorEntry>(entries);
-    if (!out->errors) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!out->errors) return fail(ErrOutOfMemory);
     const std::size_t values = std::size_t(width) * std::size_t(height) * 3;
     if (choice.mode == BlendAfterClamp) out->passBytes = allocArray<std::uint8_t>(values, false);
     if (choice.mode == BlendBeforeClamp) out->passValues = allocArray<std::int16_t>(values, false);
     if ((choice.mode == BlendAfterClamp && !out->passBytes) || (choice.mode == BlendBeforeClamp && !out->passValues)) {
         out->errors.reset();
-        setError(ErrOutOfMemory);
-        return false;
+        return fail(ErrOutOfMemory);
     }
     return true;
 }

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dib/alloc.h"
+#include "core/alloc.h"
 
 namespace tessel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "convert/to16bit.h"
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "convert/to8bit.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -56,10 +56,7 @@ bool buildFromColours(const DibHandle *source, DibHandle *target) {
         std::uint8_t *out = dibRow(target, y);
         for (std::int32_t x = 0; x < h.biWidth; ++x, in += 3) {
             const std::uint32_t colour = std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16;
-            if (!palette.find(colour, &out[x])) {
-                setError(ErrOutOfMemory);
-                return false;
-            }
+            if (!palette.find(colour, &out[x])) return fail(ErrOutOfMemory);
         }
     }
     return true;

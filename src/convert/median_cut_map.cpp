@@ -4,7 +4,7 @@
 
 #include "convert/dither.h"
 #include "convert/to8bit.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 

@@ -6,7 +6,7 @@
 #include "convert/layout16.h"
 #include "dib/pixel.h"
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 
@@ -74,23 +74,14 @@ DibPtr make16Bit(const DibHandle *dib, const BitMasks *masks) {
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return nullptr;
     ColorReader reader;
-    if (!prepareColorReader(plain.dib, &reader)) {
-        setError(ErrBadBitCount);
-        return nullptr;
-    }
+    if (!prepareColorReader(plain.dib, &reader)) return fail(ErrBadBitCount);
     const BitMasks used = masks ? checkedMasks(*masks) : Masks555;
     const Header16 header = header16(plain.dib, masks ? &used : nullptr);
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(header.info.biWidth, header.info.biHeight, 16, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!dibImageBytes(header.info.biWidth, header.info.biHeight, 16, &imageBytes)) return fail(ErrOutOfMemory);
     DibPtr target = allocDib(masks ? 52 : 40, imageBytes);
     Buffer bgr = target ? allocBuffer(std::size_t(header.info.biWidth) * 3) : nullptr;
-    if (!bgr) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!bgr) return fail(ErrOutOfMemory);
     std::memcpy(target->block, &header, target->headerBytes);
     dibHeader(target.get()).biSizeImage = imageBytes;
     quantiseRows(reader, plain.dib, target.get(), used, bgr.get());
@@ -98,10 +89,7 @@ DibPtr make16Bit(const DibHandle *dib, const BitMasks *masks) {
 }
 
 bool convertTo16Bit(DibHandle *dib, const BitMasks *masks) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     if (inLayout16(dib, masks)) return true;
     DibPtr target = make16Bit(dib, masks);
     if (!target) return false;

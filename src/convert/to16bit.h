@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

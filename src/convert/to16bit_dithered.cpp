@@ -7,7 +7,7 @@
 #include "convert/to24bit.h"
 #include "convert/to8bit.h"
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -44,10 +44,7 @@ struct Step16 {
 // The destination: the source's header made 16-bit, with no rows (all pixels zero).
 DibPtr blankTarget(const DibHandle *dib, const BitMasks *masks) {
     Buffer header = allocBuffer(sizeof(Header16));
-    if (!header) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!header) return fail(ErrOutOfMemory);
     Header16 h = header16(dib, masks);
     h.info.biSizeImage = 0;
     std::memcpy(header.get(), &h, sizeof h);
@@ -78,10 +75,7 @@ DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32
     if (!diffusionSource(dib, &source)) return nullptr;
     const BitmapInfoHeader &h = dibHeader(source.dib);
     const unsigned bits = h.biBitCount;
-    if (bits != 8 && bits != 24) {
-        setError(ErrBadBitCount);
-        return nullptr;
-    }
+    if (bits != 8 && bits != 24) return fail(ErrBadBitCount);
     Diffusion diffusion;
     if (!prepareDiffusion(choice, h.biWidth, h.biHeight, &diffusion)) return nullptr;
     Step16 step{source.dib, target.get(), bits == 8, {}, {}};
@@ -93,10 +87,7 @@ DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32
 }
 
 bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     if (inLayout16(dib, masks)) return true;
     DibPtr target = makeDithered16Bit(dib, masks, ditherOption);
     if (!target) return false;

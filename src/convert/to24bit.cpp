@@ -12,7 +12,7 @@
 
 #include "dib/pixel.h"
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -108,10 +108,7 @@ void loadColours(const DibHandle *dib, Source &s) {
 // The colour of every 16-bit value, so that a pixel is one lookup.
 bool loadWide(Source &s) {
     s.wide = allocArray<std::uint32_t>(65536, false);
-    if (!s.wide) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!s.wide) return fail(ErrOutOfMemory);
     for (std::uint32_t p = 0; p < 65536; ++p) s.wide[p] = std::uint32_t(s.blue(p) | s.green(p) << 8 | s.red(p) << 16);
     return true;
 }
@@ -150,21 +147,12 @@ bool convertRows(const DibHandle *src, DibHandle *dst) {
 } // namespace
 
 bool convertTo24Bit(DibHandle *dib) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biBitCount == 24 || h.biBitCount == 0) return true;
-    if (!isDibBitCount(h.biBitCount)) {
-        setError(ErrBadBitCount);
-        return false;
-    }
+    if (!isDibBitCount(h.biBitCount)) return fail(ErrBadBitCount);
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(h.biWidth, h.biHeight, 24, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!dibImageBytes(h.biWidth, h.biHeight, 24, &imageBytes)) return fail(ErrOutOfMemory);
     DibPtr out = allocDib(40, imageBytes);
     if (!out) return false;
     PlainDib plain;

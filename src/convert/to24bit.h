@@ -1,7 +1,7 @@
 // Conversion of any image to uncompressed 24-bit colour, in place.
 #pragma once
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

@@ -9,7 +9,7 @@
 #include "convert/to16bit.h"
 #include "convert/to24bit.h"
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -47,10 +47,7 @@ bool prepareReduction(const DibHandle *dib, std::int32_t ditherOption, Reduction
 DibPtr blankTarget(const DibHandle *source, std::uint32_t entries) {
     const std::size_t bytes = 40 + 4 * std::size_t(entries);
     Buffer header = allocZeroedBuffer(bytes);
-    if (!header) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!header) return fail(ErrOutOfMemory);
     BitmapInfoHeader info = dibHeader(source);
     if (info.biBitCount < 8) {
         RgbQuad palette[256];
@@ -78,17 +75,11 @@ bool fillExact(DibHandle *target, const DibHandle *source) {
 } // namespace
 
 bool convertTo8Bit(DibHandle *dib, std::int32_t paletteOption, std::int32_t ditherOption) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     if (dibHeader(dib).biBitCount == 8) return true;
     // No pixel of another depth maps to an index, and above 8 bits its colour count of 0 would
     // ask for an image with no colour table: refused before anything is made.
-    if (!isDibBitCount(dibHeader(dib).biBitCount)) {
-        setError(ErrBadBitCount);
-        return false;
-    }
+    if (!isDibBitCount(dibHeader(dib).biBitCount)) return fail(ErrBadBitCount);
     Reduction r;
     if (!prepareReduction(dib, ditherOption, &r)) return false;
     DibPtr target = blankTarget(r.source, r.entries);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -112,30 +112,18 @@ void encodeRow(Encoder &e, const std::uint8_t *row, std::size_t n) {
 } // namespace
 
 bool compressRle(DibHandle *dib) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     const BitmapInfoHeader &h = dibHeader(dib);
-    if (h.biBitCount != 4 && h.biBitCount != 8) {
-        setError(ErrRleBitCount);
-        return false;
-    }
+    if (h.biBitCount != 4 && h.biBitCount != 8) return fail(ErrRleBitCount);
     if (isRle(h)) return true;
     const bool four = h.biBitCount == 4;
     const std::size_t rowBytes = four ? (std::size_t(h.biWidth) + 1) / 2 : std::size_t(h.biWidth);
     // Worst case per row: two stream bytes per pixel byte (an absolute block of three with its
     // pad, or single pairs) plus end of line; then end of bitmap.
     const std::uint64_t worst = std::uint64_t(h.biHeight) * (2 * std::uint64_t(rowBytes) + 2) + 2;
-    if (worst > MaxDibBytes) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (worst > MaxDibBytes) return fail(ErrOutOfMemory);
     Buffer work = allocBuffer(std::size_t(worst));
-    if (!work) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!work) return fail(ErrOutOfMemory);
     Encoder e{work.get(), four ? Rle4Format : Rle8Format};
     for (std::int32_t y = 0; y < h.biHeight; ++y) encodeRow(e, dibRow(dib, y), rowBytes);
     putPair(e, 0, 1);

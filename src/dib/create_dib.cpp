@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dib/dib.h"
-#include "hostapi/error_state.h"
+#include "core/dib.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -42,36 +42,21 @@ void copyRows(DibHandle *dib, const std::uint8_t *source, bool topDown) {
 } // namespace
 
 DibPtr createDib(const void *header, const void *sourceRows, std::size_t headerLength, std::size_t rowsLength) {
-    if (!header || headerLength < sizeof(BitmapInfoHeader)) {
-        setError(ErrNoArgument);
-        return nullptr;
-    }
+    if (!header || headerLength < sizeof(BitmapInfoHeader)) return fail(ErrNoArgument);
     BitmapInfoHeader h;
     std::memcpy(&h, header, sizeof h);
     h.biSize = 40;
     if (h.biBitCount == 0) h.biBitCount = 24;
-    if (!isDibBitCount(h.biBitCount)) {
-        setError(ErrBadBitCount);
-        return nullptr;
-    }
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) {
-        setError(ErrBadSize);
-        return nullptr;
-    }
+    if (!isDibBitCount(h.biBitCount)) return fail(ErrBadBitCount);
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return fail(ErrBadSize);
     bool topDown = h.biHeight < 0;
     if (topDown) h.biHeight = -h.biHeight;
     h.biPlanes = 1;
     if (h.biClrUsed == 0 && h.biBitCount <= 8) h.biClrUsed = 1u << h.biBitCount;
 
     std::uint32_t headerBytes = 0, imageBytes = 0;
-    if (ErrorCode e = sizeDib(h, topDown, &headerBytes, &imageBytes); e != ErrNone) {
-        setError(e);
-        return nullptr;
-    }
-    if (sourceRows && rowsLength < imageBytes) {
-        setError(ErrNoArgument);
-        return nullptr;
-    }
+    if (ErrorCode e = sizeDib(h, topDown, &headerBytes, &imageBytes); e != ErrNone) return fail(e);
+    if (sourceRows && rowsLength < imageBytes) return fail(ErrNoArgument);
     // A picture without source rows starts as zero pages, which cost nothing until written: a
     // reader that fills only what its file holds keeps a small file's claim of a large picture
     // cheap.

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -84,10 +84,7 @@ DibPtr cutDib(const DibHandle *source, std::int32_t x, std::int32_t y, std::int3
     const Span cols = clampSpan(x, width, sh.biWidth), rows = clampSpan(y, height, sh.biHeight);
     const std::int32_t w = std::abs(cols.length), h = std::abs(rows.length);
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(w, h, sh.biBitCount, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!dibImageBytes(w, h, sh.biBitCount, &imageBytes)) return fail(ErrOutOfMemory);
     DibPtr cut = allocDib(src->headerBytes, imageBytes);
     if (!cut) return nullptr;
     std::memcpy(cut->block, src->block, src->headerBytes);

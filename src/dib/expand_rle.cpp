@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -105,21 +105,12 @@ bool decodeStream(RleTarget &t, const std::uint8_t *p, const std::uint8_t *end) 
 } // namespace
 
 bool expandRle(DibHandle *dib) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biCompression != BiRle8 && h.biCompression != BiRle4) return true;
-    if (!isRle(h)) {
-        setError(ErrRleBitCount);
-        return false;
-    }
+    if (!isRle(h)) return fail(ErrRleBitCount);
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(h.biWidth, h.biHeight, h.biBitCount, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!dibImageBytes(h.biWidth, h.biHeight, h.biBitCount, &imageBytes)) return fail(ErrOutOfMemory);
     // Zero pages: a short stream that skips most of a large picture costs only what it writes.
     DibPtr plain = allocZeroedDib(dib->headerBytes, imageBytes);
     if (!plain) return false;
@@ -128,10 +119,7 @@ bool expandRle(DibHandle *dib) {
     const bool four = h.biBitCount == 4;
     RleTarget t{plain->bits, dibStride(h.biWidth, h.biBitCount), h.biHeight,
                 four ? (std::uint64_t(h.biWidth) + 1) / 2 * 2 : std::uint64_t(h.biWidth), four};
-    if (!decodeStream(t, dib->bits, dib->bits + dib->imageBytes)) {
-        setError(ErrRleDecode);
-        return false;
-    }
+    if (!decodeStream(t, dib->bits, dib->bits + dib->imageBytes)) return fail(ErrRleDecode);
     BitmapInfoHeader &ph = dibHeader(plain.get());
     ph.biCompression = BiRgb;
     ph.biSizeImage = imageBytes;

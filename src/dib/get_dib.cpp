@@ -2,25 +2,19 @@
 #include <cstring>
 
 #include "dib/dib_read.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 
 bool copyDibData(const DibHandle *dib, void *header, std::uint32_t *headerLength, void *pixels,
                  std::uint32_t *pixelLength) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
-    if ((!headerLength && !pixelLength) || (header && !headerLength) || (pixels && !pixelLength)) {
-        setError(ErrNoArgument);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
+    if ((!headerLength && !pixelLength) || (header && !headerLength) || (pixels && !pixelLength))
+        return fail(ErrNoArgument);
     if ((headerLength && *headerLength < dib->headerBytes) || (pixelLength && *pixelLength < dib->imageBytes)) {
         if (headerLength) *headerLength = dib->headerBytes;
         if (pixelLength) *pixelLength = dib->imageBytes;
-        setError(ErrBufferTooSmall);
-        return false;
+        return fail(ErrBufferTooSmall);
     }
     if (header) std::memcpy(header, dib->block, dib->headerBytes);
     if (pixels) std::memcpy(pixels, dib->bits, dib->imageBytes);

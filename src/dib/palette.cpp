@@ -4,7 +4,7 @@
 
 #include "dib/dib_read.h"
 #include "dib/pixel.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 

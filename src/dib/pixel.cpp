@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 

@@ -1,7 +1,7 @@
 // The copy-then-expand rule: workers that read pixels never expand the caller's image; a
 // compressed image is read from an expanded copy that the worker frees when it is done.
 #include "dib/rle.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 
@@ -15,10 +15,7 @@ bool needsExpansion(const DibHandle *dib) {
 bool plainPixels(const DibHandle *source, PlainDib *out) {
     out->owned.reset();
     out->dib = nullptr;
-    if (!source) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!source) return fail(ErrNoImage);
     if (!needsExpansion(source)) {
         out->dib = source;
         return true;

@@ -2,7 +2,7 @@
 // copy-then-expand rule every pixel-reading worker follows.
 #pragma once
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "dib/pixel.h"
 
 namespace tessel {

@@ -3,7 +3,7 @@
 
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -64,14 +64,8 @@ struct RepaintOp {
 } // namespace
 
 bool repaintDib(DibHandle *dib, const RepaintPair *pairs, std::int32_t count) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
-    if (count < 0 || (count > 0 && !pairs)) {
-        setError(ErrNoArgument);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
+    if (count < 0 || (count > 0 && !pairs)) return fail(ErrNoArgument);
     // 24-bit pixels apply every matching pair in list order, so the last one decides.
     bool lastWins = dibHeader(dib).biBitCount == 24;
     PairIndex index;

@@ -1,6 +1,6 @@
+#include "core/error.h"
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
-#include "hostapi/error_state.h"
 #include "simd/cpu.h"
 
 namespace tessel {

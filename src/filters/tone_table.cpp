@@ -2,7 +2,7 @@
 
 #include "filters/for_each_color.h"
 #include "filters/tone_rows.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -40,14 +40,8 @@ void buildToneTable(ToneTable *table, ChannelBuilder build, std::int32_t red, st
 }
 
 bool applyToneTable(DibHandle *dib, const ToneTable *table) {
-    if (!table) {
-        setError(ErrNoArgument);
-        return false;
-    }
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!table) return fail(ErrNoArgument);
+    if (!dib) return fail(ErrNoImage);
     forEachColor(dib, ToneOp{table, toneRowKernel(), isIdentity(*table)});
     return true;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gdi/gdi_owners.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -50,10 +50,7 @@ Span clampSpan(std::int32_t position, std::int32_t size, std::int32_t limit) {
 // A bottom-up 24-bit image with a plain header; null with ErrOutOfMemory.
 DibPtr newCaptureDib(std::int32_t width, std::int32_t height) {
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(width, height, 24, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!dibImageBytes(width, height, 24, &imageBytes)) return fail(ErrOutOfMemory);
     DibPtr dib = allocDib(sizeof(BitmapInfoHeader), imageBytes);
     if (!dib) return nullptr;
     BitmapInfoHeader h{sizeof(BitmapInfoHeader), width, height, 1, 24, BiRgb, imageBytes, 0, 0, 0, 0};
@@ -64,27 +61,16 @@ DibPtr newCaptureDib(std::int32_t width, std::int32_t height) {
 // Copies the source rectangle through a DIB section of the image's own layout.
 bool copyFromDc(HDC source, Span x, Span y, DibHandle *dib) {
     OwnedDc memory{CreateCompatibleDC(source)};
-    if (!memory.dc) {
-        setError(ErrMemoryDc);
-        return false;
-    }
+    if (!memory.dc) return fail(ErrMemoryDc);
     void *bits = nullptr;
     OwnedBitmap section{CreateDIBSection(source, reinterpret_cast<const BITMAPINFO *>(dib->block), DIB_RGB_COLORS,
                                          &bits, nullptr, 0)};
-    if (!section.bitmap || !bits) {
-        setError(ErrDibSection);
-        return false;
-    }
+    if (!section.bitmap || !bits) return fail(ErrDibSection);
     Selection selected{memory.dc, SelectObject(memory.dc, section.bitmap)};
-    if (!selected.previous) {
-        setError(ErrSelectBitmap);
-        return false;
-    }
+    if (!selected.previous) return fail(ErrSelectBitmap);
     const BitmapInfoHeader &h = dibHeader(dib);
-    if (!StretchBlt(memory.dc, 0, 0, h.biWidth, h.biHeight, source, x.start, y.start, x.extent, y.extent, SRCCOPY)) {
-        setError(ErrStretchBlt);
-        return false;
-    }
+    if (!StretchBlt(memory.dc, 0, 0, h.biWidth, h.biHeight, source, x.start, y.start, x.extent, y.extent, SRCCOPY))
+        return fail(ErrStretchBlt);
     std::memcpy(dib->bits, bits, dib->imageBytes);
     return true;
 }
@@ -93,10 +79,7 @@ bool copyFromDc(HDC source, Span x, Span y, DibHandle *dib) {
 
 DibPtr captureDc(HDC dc, const DcRect &area) {
     Extent size;
-    if (!dc || !sourceExtent(dc, size)) {
-        setError(ErrNoArgument);
-        return nullptr;
-    }
+    if (!dc || !sourceExtent(dc, size)) return fail(ErrNoArgument);
     Span x = clampSpan(area.x, area.width, size.width);
     Span y = clampSpan(area.y, area.height, size.height);
     DibPtr dib = newCaptureDib(x.extent < 0 ? -x.extent : x.extent, y.extent < 0 ? -y.extent : y.extent);

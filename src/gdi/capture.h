@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "tessel/host_screen.h"
 #include "tessel/platform.h"
 

@@ -8,7 +8,7 @@
 #include "dib/rle.h"
 #include "gdi/gdi_owners.h"
 #include "gdi/refresh_screen.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -30,14 +30,12 @@ bool blit(HDC dc, HDC memory, const DibHandle *cut, const DrawRequest &r) {
     std::int32_t width = h.biWidth, height = magnitude(h.biHeight);
     if (r.scale == DrawScale::Unscaled) {
         if (BitBlt(dc, r.target.x, r.target.y, width, height, memory, 0, 0, r.rop)) return true;
-        setError(ErrBitBlt);
-        return false;
+        return fail(ErrBitBlt);
     }
     if (StretchBlt(dc, r.target.x, r.target.y, magnitude(r.target.width), magnitude(r.target.height), memory, 0, 0,
                    width, height, r.rop))
         return true;
-    setError(ErrStretchBlt);
-    return false;
+    return fail(ErrStretchBlt);
 }
 
 bool drawCut(HDC dc, const DibHandle *dib, const DrawRequest &r) {
@@ -46,35 +44,20 @@ bool drawCut(HDC dc, const DibHandle *dib, const DrawRequest &r) {
     void *bits = nullptr;
     OwnedBitmap section{
         CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO *>(cut->block), DIB_RGB_COLORS, &bits, nullptr, 0)};
-    if (!section.bitmap || !bits) {
-        setError(ErrDibSection);
-        return false;
-    }
+    if (!section.bitmap || !bits) return fail(ErrDibSection);
     const BitmapInfoHeader &h = dibHeader(cut.get());
     std::size_t rows = std::size_t(dibStride(cut.get())) * std::size_t(magnitude(h.biHeight));
     std::memcpy(bits, cut->bits, std::min<std::size_t>(rows, cut->imageBytes));
     OwnedDc memory{CreateCompatibleDC(dc)};
-    if (!memory.dc) {
-        setError(ErrMemoryDc);
-        return false;
-    }
+    if (!memory.dc) return fail(ErrMemoryDc);
     Selection selected{memory.dc, SelectObject(memory.dc, section.bitmap)};
-    if (!selected.previous) {
-        setError(ErrSelectBitmap);
-        return false;
-    }
+    if (!selected.previous) return fail(ErrSelectBitmap);
     return blit(dc, memory.dc, cut.get(), r);
 }
 
 bool checkAndDraw(HDC dc, const DibHandle *dib, const DrawRequest &request) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
-    if (!dc) {
-        setError(ErrNoArgument);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
+    if (!dc) return fail(ErrNoArgument);
     return drawCut(dc, dib, request);
 }
 
@@ -85,10 +68,7 @@ bool checkAndDraw(HDC dc, const DibHandle *dib, const DrawRequest &request) {
 bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request) {
     if (request.scale != DrawScale::StretchedWithMode) return checkAndDraw(dc, dib, request);
     int previous = SetStretchBltMode(dc, request.mode);
-    if (!previous) {
-        setError(ErrStretchMode);
-        return false;
-    }
+    if (!previous) return fail(ErrStretchMode);
     bool drawn = checkAndDraw(dc, dib, request);
     SetStretchBltMode(dc, previous);
     return drawn;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "gdi/capture.h"
 #include "tessel/host_screen.h"
 #include "tessel/platform.h"

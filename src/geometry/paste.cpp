@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "convert/to24bit.h"
+#include "core/error.h"
 #include "geometry/geometry.h"
-#include "hostapi/error_state.h"
 #include "simd/cpu.h"
 
 namespace tessel {

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "convert/to24bit.h"
+#include "core/error.h"
 #include "geometry/geometry.h"
 #include "geometry/resize_plan.h"
 #include "geometry/resize_rows.h"
-#include "hostapi/error_state.h"
 
 namespace tessel {
 namespace {

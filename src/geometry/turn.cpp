@@ -7,7 +7,7 @@
 #include "dib/cut.h"
 #include "dib/rle.h"
 #include "geometry/geometry.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -134,10 +134,7 @@ bool writesEveryByte(unsigned bits) { return bits == 8 || bits == 16 || bits == 
 DibPtr quarterTurned(const DibHandle *src, unsigned q) {
     const BitmapInfoHeader &h = dibHeader(src);
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(h.biHeight, h.biWidth, h.biBitCount, &imageBytes)) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!dibImageBytes(h.biHeight, h.biWidth, h.biBitCount, &imageBytes)) return fail(ErrOutOfMemory);
     DibPtr turned = allocDib(src->headerBytes, imageBytes);
     if (!turned) return nullptr;
     std::memcpy(turned->block, src->block, src->headerBytes);
@@ -153,10 +150,7 @@ DibPtr quarterTurned(const DibHandle *src, unsigned q) {
 } // namespace
 
 bool turnDib(DibHandle *dib, std::int32_t degrees) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     unsigned q = quarterTurns(degrees);
     if (q == 0) {
         setError(ErrNoTurn);

@@ -8,7 +8,7 @@
 
 #include "convert/to24bit.h"
 #include "geometry/geometry.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {
@@ -121,10 +121,7 @@ std::int32_t turnedSide(double a, double b) {
 } // namespace
 
 bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t background) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     std::int32_t a = reduceAngle(milliDegrees);
     if (a == 0) return convertTo24Bit(dib);
     const BitmapInfoHeader before = dibHeader(dib);
@@ -134,10 +131,7 @@ bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t back
     std::int32_t nh = turnedSide(W * std::fabs(si), H * std::fabs(co));
     double cxn = (nw - 1) * 0.5, cyn = (nh - 1) * 0.5, cxs = (W - 1) * 0.5, cys = (H - 1) * 0.5;
     double x0 = cxs - cxn * co + cyn * si, y0 = cys - cyn * co - cxn * si;
-    if (!inFixedRange(W + H + double(nw) + nh)) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!inFixedRange(W + H + double(nw) + nh)) return fail(ErrOutOfMemory);
     DibPtr result = blank24Like(before, nw, nh);
     if (!result || !convertTo24Bit(dib)) return false;
     auto bg = std::uint32_t(background);

@@ -34,24 +34,16 @@ void markInt(VarArg &v) {
 }
 
 bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes, Resize when) {
-    if (!v.var) {
-        setError(ErrNoArgument);
-        return false;
-    }
+    if (!v.var) return fail(ErrNoArgument);
     if (when == Resize::WhenShort && v.var->size >= bytes && v.value) return true;
-    if (call->resizeVariable(call, v.var, bytes, 0) != 0 || v.var->size < bytes || !v.var->data) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (call->resizeVariable(call, v.var, bytes, 0) != 0 || v.var->size < bytes || !v.var->data)
+        return fail(ErrOutOfMemory);
     v.value = v.var->data;
     return true;
 }
 
 bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count, Resize when) {
-    if (count < 0 || count > INT32_MAX / 4) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (count < 0 || count > INT32_MAX / 4) return fail(ErrOutOfMemory);
     if (!resizeBytes(call, v, std::max(count, 1) * 4, when)) return false;
     v.var->type = HOST_TYPE_INT;
     v.var->count = count;

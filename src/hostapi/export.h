@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dib/dib.h"
-#include "hostapi/error_state.h"
+#include "core/dib.h"
+#include "core/error.h"
 #include "hostapi/handle_table.h"
 #include "tessel/host.h"
 

@@ -3,6 +3,7 @@
 
 #include "filters/filters.h"
 #include "filters/tone_table.h"
+#include "core/colour.h"
 #include "hostapi/export.h"
 
 using namespace tessel;
@@ -50,10 +51,7 @@ bool fetchChannelTable(HostCallInfo *call, std::int32_t values[TableEntries], st
 }
 
 // Script colours are 0x00RRGGBB; the packed form has red in the low byte.
-std::uint32_t packScriptColour(std::int32_t colour) {
-    auto c = std::uint32_t(colour);
-    return (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16;
-}
+std::uint32_t packScriptColour(std::int32_t colour) { return toColourRef(ScriptColour{std::uint32_t(colour)}).value; }
 
 } // namespace
 

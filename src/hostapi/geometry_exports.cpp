@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "geometry/geometry.h"
+#include "core/colour.h"
 #include "hostapi/export.h"
 
 using namespace tessel;
@@ -14,17 +15,10 @@ enum PasteMode { PasteCopy, PasteBlend, PasteColorKey, PasteEdgeFade, PasteAlpha
 bool adjustPaste(PasteRequest *r) {
     switch (r->mode) {
     case PasteBlend: r->param = std::clamp(r->param, 0, 100); break;
-    case PasteColorKey: {
-        auto c = std::uint32_t(r->param);
-        r->param = std::int32_t((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16);
-        break;
-    }
+    case PasteColorKey: r->param = std::int32_t(toColourRef(ScriptColour{std::uint32_t(r->param)}).value); break;
     case PasteEdgeFade: r->param = std::max(r->param, 0); break;
     case PasteAlphaMask:
-        if (r->param != 0 && !(r->mask = lookupHandle(r->param))) {
-            setError(ErrNoImage);
-            return false;
-        }
+        if (r->param != 0 && !(r->mask = lookupHandle(r->param))) return fail(ErrNoImage);
         break;
     default: r->mode = PasteCopy; break;
     }

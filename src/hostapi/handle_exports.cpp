@@ -1,6 +1,7 @@
 // Handles: create, copy, delete.
 #include <cstring>
 
+#include "core/colour.h"
 #include "hostapi/export.h"
 
 using namespace tessel;
@@ -32,7 +33,7 @@ Buffer scratchHeader(const std::int32_t *h, const VarArg &palette, std::int32_t 
     std::memcpy(scratch.get(), &bih, sizeof bih);
     const auto *colours = static_cast<const std::uint32_t *>(palette.value);
     for (std::int32_t i = 0; i < entries; ++i) {
-        RgbQuad q{std::uint8_t(colours[i]), std::uint8_t(colours[i] >> 8), std::uint8_t(colours[i] >> 16), 0};
+        RgbQuad q = toRgbQuad(toBgr(ScriptColour{colours[i]}));
         std::memcpy(scratch.get() + 40 + 4 * std::size_t(i), &q, sizeof q);
     }
     return scratch;

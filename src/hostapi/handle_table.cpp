@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace tessel {
 namespace {

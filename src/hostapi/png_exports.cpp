@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codecs/png.h"
+#include "core/colour.h"
 #include "hostapi/load_export.h"
 
 using namespace tessel;
@@ -61,7 +62,7 @@ bool storePalette(HostCallInfo *call, VarArg &palette, const std::uint8_t *quads
     }
     for (std::int32_t i = 0; i < entries; ++i) {
         const std::uint8_t *q = quads + 4 * i;
-        std::int32_t colour = q[2] << 16 | q[1] << 8 | q[0];
+        auto colour = std::int32_t(toScriptColour(Bgr{q[0], q[1], q[2]}).value);
         std::memcpy(static_cast<std::int32_t *>(palette.value) + i, &colour, 4);
     }
     return true;

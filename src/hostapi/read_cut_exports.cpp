@@ -5,6 +5,7 @@
 #include "dib/cut.h"
 #include "dib/dib_read.h"
 #include "dib/pixel.h"
+#include "core/colour.h"
 #include "hostapi/export.h"
 
 using namespace tessel;
@@ -40,7 +41,7 @@ bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
 void storeColours(VarArg &v, const std::uint8_t *entries, std::int32_t count) {
     auto *out = static_cast<std::int32_t *>(v.value);
     for (std::int32_t i = 0; i < count; ++i, entries += 4)
-        out[i] = std::int32_t(std::uint32_t(entries[2]) << 16 | std::uint32_t(entries[1]) << 8 | entries[0]);
+        out[i] = std::int32_t(toScriptColour(Bgr{entries[0], entries[1], entries[2]}).value);
 }
 
 // ts_GetDIB after its fetches: header array, palette array (the header part after the first
@@ -115,7 +116,7 @@ TS_EXPORT_FUNCTION(ts_PixelDIB) {
     VarArg result = fetchVar(call);
     if (std::int32_t e = hostError(call)) return e;
     const std::int32_t colour = readPixel(dib, x, y);
-    const std::int32_t script = colour == -1 ? -1 : (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    const std::int32_t script = colour == -1 ? -1 : std::int32_t(toScriptColour(ColourRef{std::uint32_t(colour)}).value);
     if (!storeRaw(call, result, script)) return -1;
     return colour == -1 ? -1 : 0;
 }

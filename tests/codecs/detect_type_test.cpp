@@ -6,7 +6,7 @@
 
 #include "codec_support.h"
 #include "codecs/detect.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 using namespace testhost;
 using namespace codectest;

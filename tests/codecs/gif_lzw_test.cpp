@@ -11,7 +11,7 @@
 #include "codecs/gif_rows.h"
 #include "gif_lzw_reference.h"
 #include "gif_test_support.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "testhost.h"
 
 using namespace giftest;

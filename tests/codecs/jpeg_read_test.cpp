@@ -5,7 +5,7 @@
 #include "alloc_walk.h"
 #include "codec_support.h"
 #include "codecs/jpeg.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 using namespace testhost;
 using namespace codectest;

@@ -6,7 +6,7 @@
 #include "alloc_walk.h"
 #include "codec_support.h"
 #include "codecs/png.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "png_fixture.h"
 
 using namespace testhost;

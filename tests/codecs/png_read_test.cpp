@@ -12,7 +12,7 @@
 #include "codec_support.h"
 #include "codecs/png.h"
 #include "codecs/png_common.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "png_fixture.h"
 
 using namespace testhost;

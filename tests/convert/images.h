@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace convtest {
 

@@ -11,7 +11,7 @@
 #include "alloc_walk.h"
 #include "convert/to24bit.h"
 #include "dib/pixel.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "testhost.h"
 
 using namespace testhost;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "alloc_walk.h"
-#include "dib/dib.h"
-#include "hostapi/error_state.h"
+#include "core/dib.h"
+#include "core/error.h"
 #include "testhost.h"
 
 using namespace testhost;

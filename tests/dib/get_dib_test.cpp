@@ -4,7 +4,7 @@
 
 #include "alloc_walk.h"
 #include "dib/dib_read.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "images.h"
 #include "testhost.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dib/dib_read.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "images.h"
 #include "testhost.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dib/pixel.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 #include "images.h"
 #include "testhost.h"
 

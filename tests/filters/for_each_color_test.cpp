@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "filters/for_each_color.h"
 #include "filters/tone_table.h"
 

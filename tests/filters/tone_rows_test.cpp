@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "filters/tone_rows.h"
 
 using namespace tessel;

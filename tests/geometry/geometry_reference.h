@@ -11,10 +11,10 @@
 
 #include "convert/to24bit.h"
 #include "dib/cut.h"
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "dib/rle.h"
 #include "geometry/geometry.h"
-#include "hostapi/error_state.h"
+#include "core/error.h"
 
 namespace reference {
 

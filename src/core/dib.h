@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dib/alloc.h"
+#include "core/alloc.h"
 
 namespace tessel {
 

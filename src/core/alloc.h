@@ -13,6 +13,17 @@ void *allocBytes(std::size_t bytes);
 void *allocZeroed(std::size_t bytes);
 void freeBytes(void *block);
 
+// The switch of the failure walk: from now on the n-th allocation fails (n >= 1; 0 switches
+// failures off), restarting the count. Only a test build of the plug-in exposes it.
+void failAllocationAt(std::int64_t n);
+// From now on, every allocation of more than bytes fails; 0 switches this off. A fuzzer uses it
+// to keep legal but huge images from slowing it down, while their failure paths still run.
+void failAllocationsAbove(std::uint64_t bytes);
+// Allocations attempted since the last failAllocationAt.
+std::int64_t allocationCount();
+// Blocks allocated and not yet freed.
+std::int64_t liveBlockCount();
+
 struct FreeBytes {
     void operator()(void *block) const { freeBytes(block); }
 };

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <new>
 
-#include "dib/dib.h"
-#include "hostapi/error_state.h"
+#include "core/dib.h"
+#include "core/error.h"
 
 namespace tessel {
 
@@ -15,22 +15,13 @@ void DibDeleter::operator()(DibHandle *dib) const {
 namespace {
 
 DibPtr allocDibBlock(std::uint32_t headerBytes, std::uint32_t imageBytes, bool zeroed) {
-    if (std::uint64_t(headerBytes) + imageBytes > MaxDibBytes) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (std::uint64_t(headerBytes) + imageBytes > MaxDibBytes) return fail(ErrOutOfMemory);
     void *record = allocBytes(sizeof(DibHandle));
-    if (!record) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!record) return fail(ErrOutOfMemory);
     DibPtr dib(new (record) DibHandle{headerBytes, imageBytes, nullptr, nullptr});
     std::size_t blockBytes = std::size_t(headerBytes) + imageBytes;
     dib->block = static_cast<std::uint8_t *>(zeroed ? allocZeroed(blockBytes) : allocBytes(blockBytes));
-    if (!dib->block) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!dib->block) return fail(ErrOutOfMemory);
     dib->bits = dib->block + headerBytes;
     return dib;
 }
@@ -46,10 +37,7 @@ DibPtr allocZeroedDib(std::uint32_t headerBytes, std::uint32_t imageBytes) {
 }
 
 DibPtr copyDib(const DibHandle *dib) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return nullptr;
-    }
+    if (!dib) return fail(ErrNoImage);
     DibPtr copy = allocDib(dib->headerBytes, dib->imageBytes);
     if (copy) std::memcpy(copy->block, dib->block, std::size_t(dib->headerBytes) + dib->imageBytes);
     return copy;

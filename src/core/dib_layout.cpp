@@ -1,4 +1,4 @@
-#include "dib/dib.h"
+#include "core/dib.h"
 
 namespace tessel {
 
