@@ -11,7 +11,6 @@
 
 #include "bench_images.h"
 #include "codecs/gif.h"
-#include "hostapi/handle_table.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ void BM_writeGif_photo(benchmark::State &state) {
 BENCHMARK(BM_writeGif_photo)->Unit(benchmark::kMillisecond);
 
 // Frame i is the 640 x 480 window at (50 i, 30 i) of the photo (top-left origin), as the peer cuts it.
-std::vector<std::int32_t> animationFrames(const tessel::DibHandle *photo) {
-    std::vector<std::int32_t> handles;
+std::vector<tessel::DibPtr> animationFrames(const tessel::DibHandle *photo) {
+    std::vector<tessel::DibPtr> frames;
     const tessel::BitmapInfoHeader &h = tessel::dibHeader(photo);
     std::uint32_t stride = tessel::dibStride(photo);
     for (int i = 0; i < 60; ++i) {
@@ -42,22 +41,23 @@ std::vector<std::int32_t> animationFrames(const tessel::DibHandle *photo) {
             std::memcpy(frame->bits + std::size_t(479 - y) * frameStride,
                         photo->bits + std::size_t(sourceRow) * stride + std::size_t(50 * i) * 3, 640 * 3);
         }
-        handles.push_back(tessel::issueHandle(std::move(frame)));
+        frames.push_back(std::move(frame));
     }
-    return handles;
+    return frames;
 }
 
 void BM_writeGifAnimation_60x640x480(benchmark::State &state) {
     const tessel::DibHandle *photo = benchimages::picture("photo");
     if (!photo || tessel::dibHeader(photo).biWidth < 640 + 50 * 59 || tessel::dibHeader(photo).biHeight < 480 + 30 * 59)
         return state.SkipWithError("no 4000 x 3000 photo");
-    std::vector<std::int32_t> handles = animationFrames(photo);
+    std::vector<tessel::DibPtr> owned = animationFrames(photo);
+    std::vector<const tessel::DibHandle *> frames;
+    for (const tessel::DibPtr &frame : owned) frames.push_back(frame.get());
     std::string path = outputPath("tessel-bench-animation.gif");
     for (auto _ : state)
-        if (!tessel::writeGifAnimation(path.c_str(), handles.data(), 60, 60, 10)) state.SkipWithError("write failed");
+        if (!tessel::writeGifAnimation(path.c_str(), frames, 10)) state.SkipWithError("write failed");
     state.SetItemsProcessed(state.iterations() * 60 * 640 * 480);
     state.counters["fileBytes"] = double(std::filesystem::file_size(path));
-    for (std::int32_t handle : handles) tessel::releaseHandle(handle);
 }
 BENCHMARK(BM_writeGifAnimation_60x640x480)->Unit(benchmark::kMillisecond);
 

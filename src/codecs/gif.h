@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/dib.h"
 
@@ -53,12 +54,10 @@ DibPtr readGif(const char *fileName, GifInfo *info);
 // word set on failure (a file already created stays, partly written).
 bool writeGif(const char *fileName, const DibHandle *dib, const GifInfo &info);
 
-// Writes a looping animation: frameCount images of the script's handle array (arrayElements
-// integers), each with its own colour table and the same delay in hundredths of a second,
-// placed at 0, 0 on a screen as wide and as high as the largest frame. The frame count must
-// lie between 1 and the array's element count; every handle is checked before the file is
-// created.
-bool writeGifAnimation(const char *fileName, const std::int32_t *handles, std::int32_t frameCount,
-                       std::int32_t arrayElements, std::uint16_t delay);
+// Writes a looping animation of the frames, each with its own colour table and the same delay in
+// hundredths of a second, placed at 0, 0 on a screen as wide and as high as the largest frame.
+// No frames is ErrNoFrames; every frame is checked (a null one is ErrNoImage) before the file
+// is created.
+bool writeGifAnimation(const char *fileName, std::span<const DibHandle *const> frames, std::uint16_t delay);
 
 } // namespace tessel

@@ -12,7 +12,6 @@
 #include "convert/to8bit.h"
 #include "dib/rle.h"
 #include "core/error.h"
-#include "hostapi/handle_table.h"
 
 namespace tessel {
 
@@ -195,38 +194,23 @@ bool writeFrame(std::FILE *file, const Frame &frame) {
 
 } // namespace
 
-bool writeGifAnimation(const char *fileName, const std::int32_t *handles, std::int32_t frameCount,
-                       std::int32_t arrayElements, std::uint16_t delay) {
+bool writeGifAnimation(const char *fileName, std::span<const DibHandle *const> frames, std::uint16_t delay) {
     if (!fileName || !*fileName) {
         setError(ErrNoFileName);
         return false;
     }
-    if (!handles) {
-        setError(ErrNoArgument);
-        return false;
-    }
-    if (frameCount == 0) {
+    if (frames.empty()) {
         setError(ErrNoFrames);
         return false;
     }
-    if (frameCount < 0 || frameCount > arrayElements) { // never read past the script's array
-        setError(ErrNoArgument);
-        return false;
-    }
-    Array<Frame> frames = allocArray<Frame>(std::size_t(frameCount));
-    if (!frames) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
     std::uint32_t width = 0, height = 0;
-    for (std::int32_t i = 0; i < frameCount; ++i) {
-        frames[i] = {lookupHandle(handles[i]), delay};
-        if (!frames[i].dib) {
+    for (const DibHandle *dib : frames) {
+        if (!dib) {
             setError(ErrNoImage);
             return false;
         }
-        width = std::max(width, std::uint32_t(dibHeader(frames[i].dib).biWidth));
-        height = std::max(height, std::uint32_t(std::abs(dibHeader(frames[i].dib).biHeight)));
+        width = std::max(width, std::uint32_t(dibHeader(dib).biWidth));
+        height = std::max(height, std::uint32_t(std::abs(dibHeader(dib).biHeight)));
     }
     StdioFile file = openFile(fileName, "wb");
     if (!file) {
@@ -234,8 +218,8 @@ bool writeGifAnimation(const char *fileName, const std::int32_t *handles, std::i
         return false;
     }
     if (!writePiece(file.get(), animationHead(width, height))) return false;
-    for (std::int32_t i = 0; i < frameCount; ++i)
-        if (!writeFrame(file.get(), frames[i])) return false;
+    for (const DibHandle *dib : frames)
+        if (!writeFrame(file.get(), {dib, delay})) return false;
     return finishFile(std::move(file));
 }
 

@@ -57,6 +57,24 @@ TS_EXPORT_FUNCTION(ts_DIBtoGIFex) {
     return exportResult(writeGif(name, dib, gifInfoFromInts(values)));
 }
 
+namespace {
+
+// The images behind the script's handle array, with the faults in the order the animation has
+// always reported them: no array, no frames, a count beyond the array, then each handle.
+Array<const DibHandle *> lookupFrames(const VarArg &handles, std::int32_t frameCount) {
+    if (!handles.value) return fail(ErrNoArgument);
+    if (frameCount == 0) return fail(ErrNoFrames);
+    if (frameCount < 0 || frameCount > intCapacity(handles)) return fail(ErrNoArgument); // never read past the array
+    Array<const DibHandle *> frames = allocArray<const DibHandle *>(std::size_t(frameCount));
+    if (!frames) return fail(ErrOutOfMemory);
+    const auto *values = static_cast<const std::int32_t *>(handles.value);
+    for (std::int32_t i = 0; i < frameCount; ++i)
+        if (!(frames[i] = lookupHandle(values[i]))) return fail(ErrNoImage);
+    return frames;
+}
+
+} // namespace
+
 TS_EXPORT_FUNCTION(ts_DIBtoGIFAni) {
     const char *name = fetchString(call);
     VarArg handles = fetchVar(call);
@@ -65,6 +83,7 @@ TS_EXPORT_FUNCTION(ts_DIBtoGIFAni) {
     std::int32_t frameCount = fetchIntOr(call, 1);
     std::int32_t delay = fetchIntOr(call, 0);
     if (std::int32_t e = hostError(call)) return e;
-    return exportResult(writeGifAnimation(name, static_cast<const std::int32_t *>(handles.value), frameCount,
-                                          intCapacity(handles), std::uint16_t(delay)));
+    if (!name || !*name) return exportResult(fail(ErrNoFileName)); // before anything about the frames
+    Array<const DibHandle *> frames = lookupFrames(handles, frameCount);
+    return exportResult(frames && writeGifAnimation(name, {frames.get(), std::size_t(frameCount)}, std::uint16_t(delay)));
 }

@@ -11,17 +11,12 @@
 #include "codecs/gif_rows.h"
 #include "gif_lzw_reference.h"
 #include "gif_test_support.h"
+#include "core/alloc.h"
 #include "core/error.h"
 #include "testhost.h"
 
 using namespace giftest;
 
-extern "C" {
-// The allocation switch of the library linked into this binary (the plug-in has its own).
-void tesselTest_failAllocationAt(std::int64_t n);
-std::int64_t tesselTest_allocationCount(void);
-std::int64_t tesselTest_liveBlocks(void);
-}
 
 namespace {
 
@@ -576,13 +571,13 @@ TEST(GifLzwDecode, ReadFailureLeavesThePixelsUntouched) {
 
 template <typename Op> void walkWorker(Op op) {
     for (std::int64_t n = 1; n < 100; ++n) {
-        std::int64_t live = tesselTest_liveBlocks();
-        tesselTest_failAllocationAt(n);
+        std::int64_t live = tessel::liveBlockCount();
+        tessel::failAllocationAt(n);
         tessel::clearError();
         bool ok = op();
-        std::int64_t made = tesselTest_allocationCount();
-        tesselTest_failAllocationAt(0);
-        EXPECT_EQ(tesselTest_liveBlocks(), live) << "allocation " << n;
+        std::int64_t made = tessel::allocationCount();
+        tessel::failAllocationAt(0);
+        EXPECT_EQ(tessel::liveBlockCount(), live) << "allocation " << n;
         if (made < n) {
             EXPECT_TRUE(ok);
             EXPECT_GT(n, 1) << "the operation allocates";
