@@ -35,12 +35,6 @@ struct GifInfo {
     std::int32_t minColourBits = 0;
 };
 
-// Scripts see a GifInfo as an array of this many integers, in field order.
-constexpr std::int32_t GifInfoElements = 9;
-void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
-// Elements 3 to 6 are taken as their low 16 bits.
-GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
-
 // Reads the first image of a GIF file into a new 1-, 4- or 8-bit palette DIB at the image's own
 // size. info may be null (the background and transparent colour are then taken as indices);
 // when given, its flags (GifBackgroundIndex, GifTransparentIndex, GifMinColourBits) and

@@ -34,8 +34,8 @@ enum PngFlag : std::uint32_t {
     PngTransparentIndex = 0x20000,
 };
 
-// A script's PngInfo array, elements 0 to 5. Colours are 0x00RRGGBB unless the matching
-// index flag is set.
+// What a PNG says about its image, and the extended writer's options. Colours are 0x00RRGGBB
+// unless the matching index flag is set.
 struct PngInfo {
     std::uint32_t flags = 0;
     std::int32_t compressionLevel = 0;
@@ -44,7 +44,6 @@ struct PngInfo {
     std::int32_t transparent = 0;
     std::int32_t background = 0;
 };
-constexpr std::int32_t PngInfoElements = 9;
 
 // writePng with options: zlib level, row filters, gAMA, a "Comment" text chunk (tEXt, or zTXt
 // with PngCommentCompressed), tIME, tRNS and bKGD by colour or palette index, interlacing.

@@ -3,8 +3,8 @@
 
 #include "filters/filters.h"
 #include "filters/tone_table.h"
-#include "core/colour.h"
 #include "hostapi/export.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 
@@ -49,9 +49,6 @@ bool fetchChannelTable(HostCallInfo *call, std::int32_t values[TableEntries], st
     readInts(v, values, TableEntries);
     return true;
 }
-
-// Script colours are 0x00RRGGBB; the packed form has red in the low byte.
-std::uint32_t packScriptColour(std::int32_t colour) { return toColourRef(ScriptColour{std::uint32_t(colour)}).value; }
 
 } // namespace
 
@@ -118,6 +115,6 @@ TS_EXPORT_FUNCTION(ts_RepaintDIB) {
     const auto *fromColours = static_cast<const std::int32_t *>(from.value);
     const auto *toColours = static_cast<const std::int32_t *>(to.value);
     for (std::int32_t i = 0; i < count; ++i)
-        pairs[i] = RepaintPair{packScriptColour(fromColours[i]), packScriptColour(toColours[i])};
+        pairs[i] = RepaintPair{colourRefFromScript(fromColours[i]), colourRefFromScript(toColours[i])};
     return exportResult(repaintDib(dib, pairs.get(), count));
 }

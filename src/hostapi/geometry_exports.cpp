@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "geometry/geometry.h"
-#include "core/colour.h"
 #include "hostapi/export.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 
@@ -15,7 +15,7 @@ enum PasteMode { PasteCopy, PasteBlend, PasteColorKey, PasteEdgeFade, PasteAlpha
 bool adjustPaste(PasteRequest *r) {
     switch (r->mode) {
     case PasteBlend: r->param = std::clamp(r->param, 0, 100); break;
-    case PasteColorKey: r->param = std::int32_t(toColourRef(ScriptColour{std::uint32_t(r->param)}).value); break;
+    case PasteColorKey: r->param = std::int32_t(colourRefFromScript(r->param)); break;
     case PasteEdgeFade: r->param = std::max(r->param, 0); break;
     case PasteAlphaMask:
         if (r->param != 0 && !(r->mask = lookupHandle(r->param))) return fail(ErrNoImage);

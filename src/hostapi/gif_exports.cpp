@@ -4,6 +4,7 @@
 
 #include "codecs/gif.h"
 #include "hostapi/export.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 

@@ -1,41 +1,21 @@
 // Handles: create, copy, delete.
 #include <cstring>
 
-#include "core/colour.h"
 #include "hostapi/export.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 
 namespace {
 
-enum HeaderIndex { HWidth, HHeight, HBitCount, HCompression, HSizeImage, HXRes, HYRes, HClrUsed, HClrImportant };
-constexpr std::int32_t HeaderElements = 9;
-
 // Builds the BITMAPINFOHEADER + colour table a script describes with its header and palette
 // arrays; null with ErrOutOfMemory.
 Buffer scratchHeader(const std::int32_t *h, const VarArg &palette, std::int32_t entries) {
     Buffer scratch = allocBuffer(40 + 4 * std::size_t(entries));
-    if (!scratch) {
-        setError(ErrOutOfMemory);
-        return scratch;
-    }
-    BitmapInfoHeader bih{40,
-                         h[HWidth],
-                         h[HHeight],
-                         1,
-                         std::uint16_t(h[HBitCount]),
-                         std::uint32_t(h[HCompression]),
-                         std::uint32_t(h[HSizeImage]),
-                         h[HXRes],
-                         h[HYRes],
-                         std::uint32_t(h[HClrUsed]),
-                         std::uint32_t(h[HClrImportant])};
+    if (!scratch) return fail(ErrOutOfMemory);
+    const BitmapInfoHeader bih = headerFromInts(h);
     std::memcpy(scratch.get(), &bih, sizeof bih);
-    const auto *colours = static_cast<const std::uint32_t *>(palette.value);
-    for (std::int32_t i = 0; i < entries; ++i) {
-        RgbQuad q = toRgbQuad(toBgr(ScriptColour{colours[i]}));
-        std::memcpy(scratch.get() + 40 + 4 * std::size_t(i), &q, sizeof q);
-    }
+    paletteFromScript(palette.value, entries, reinterpret_cast<RgbQuad *>(scratch.get() + 40));
     return scratch;
 }
 

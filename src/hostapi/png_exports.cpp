@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "codecs/png.h"
-#include "core/colour.h"
 #include "hostapi/load_export.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 
@@ -36,10 +36,9 @@ TS_EXPORT_FUNCTION(ts_DIBtoPNGex) {
     if (!optionsVar.var || optionsVar.var->type != HOST_TYPE_INT) return HostWrongType;
     char *comment = fetchStringOr(call);
     if (std::int32_t e = hostError(call)) return e;
-    std::int32_t o[6];
-    readInts(optionsVar, o, 6);
-    PngInfo options{std::uint32_t(o[0]), o[1] & 0xFFFF, o[2], std::uint32_t(o[3]), o[4], o[5]};
-    return exportResult(writePngEx(reinterpret_cast<const char *>(fileName.get()), dib, options, comment));
+    std::int32_t o[PngInfoElements];
+    readInts(optionsVar, o, PngInfoElements);
+    return exportResult(writePngEx(reinterpret_cast<const char *>(fileName.get()), dib, pngInfoFromInts(o), comment));
 }
 
 TS_EXPORT_FUNCTION(ts_PNGAtoDIB) { return loadFileExport(call, readPngAlpha); }
@@ -60,11 +59,7 @@ bool storePalette(HostCallInfo *call, VarArg &palette, const std::uint8_t *quads
         palette.var->count = entries;
         palette.var->count2 = 0;
     }
-    for (std::int32_t i = 0; i < entries; ++i) {
-        const std::uint8_t *q = quads + 4 * i;
-        auto colour = std::int32_t(toScriptColour(Bgr{q[0], q[1], q[2]}).value);
-        std::memcpy(static_cast<std::int32_t *>(palette.value) + i, &colour, 4);
-    }
+    paletteToScript(quads, entries, palette.value);
     return true;
 }
 
@@ -92,14 +87,14 @@ TS_EXPORT_FUNCTION(ts_InfoPNG) {
     PngInfo record;
     record.flags = std::uint32_t(request);
     if (!readPngInfo(fileName, &record, scratch.get(), InfoHeaderBytes)) return -1;
-    const std::int32_t infoInts[6] = {std::int32_t(record.flags), 0, record.filter, std::int32_t(record.gamma),
-                                      record.transparent, record.background};
-    writeInts(info, infoInts, std::min(6, intCapacity(info)));
+    std::int32_t infoInts[PngInfoElements];
+    pngInfoToInts(record, infoInts);
+    writeInts(info, infoInts, std::min(PngInfoElements, intCapacity(info)));
     BitmapInfoHeader h;
     std::memcpy(&h, scratch.get(), sizeof h);
-    const std::int32_t headerInts[9] = {h.biWidth, h.biHeight, h.biBitCount, 0, 0, h.biXPelsPerMeter,
-                                        h.biYPelsPerMeter, std::int32_t(h.biClrUsed), 0};
-    writeInts(header, headerInts, std::min(9, intCapacity(header)));
+    std::int32_t headerInts[HeaderElements];
+    pngHeaderToInts(h, headerInts);
+    writeInts(header, headerInts, std::min(HeaderElements, intCapacity(header)));
     if (!storePalette(call, palette, scratch.get() + 40, std::int32_t(h.biClrUsed))) return 0;
     if (call->resultValue) *call->resultValue = std::int32_t(h.biClrUsed);
     return 0;

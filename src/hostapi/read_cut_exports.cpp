@@ -5,14 +5,13 @@
 #include "dib/cut.h"
 #include "dib/dib_read.h"
 #include "dib/pixel.h"
-#include "core/colour.h"
 #include "hostapi/export.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 
 namespace {
 
-constexpr std::int32_t HeaderElements = 9;
 constexpr std::int32_t PaletteElements = 256;
 
 // Makes v an integer array of at least n elements, resizing only when its storage is too small.
@@ -28,20 +27,10 @@ bool preparePalette(HostCallInfo *call, VarArg &v, std::int32_t entries) {
 // The script's nine-integer view of the header.
 bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
     if (!ensureInts(call, v, HeaderElements)) return false;
-    const BitmapInfoHeader &h = dibHeader(dib);
-    const std::int32_t values[HeaderElements] = {
-        h.biWidth,         h.biHeight,         h.biBitCount,
-        std::int32_t(h.biCompression), std::int32_t(h.biSizeImage), h.biXPelsPerMeter,
-        h.biYPelsPerMeter, std::int32_t(h.biClrUsed), std::int32_t(h.biClrImportant)};
+    std::int32_t values[HeaderElements];
+    headerToInts(dibHeader(dib), values);
     writeInts(v, values, HeaderElements);
     return true;
-}
-
-// Colour-table entries as the script sees colours: 0x00RRGGBB.
-void storeColours(VarArg &v, const std::uint8_t *entries, std::int32_t count) {
-    auto *out = static_cast<std::int32_t *>(v.value);
-    for (std::int32_t i = 0; i < count; ++i, entries += 4)
-        out[i] = std::int32_t(toScriptColour(Bgr{entries[0], entries[1], entries[2]}).value);
 }
 
 // ts_GetDIB after its fetches: header array, palette array (the header part after the first
@@ -59,7 +48,7 @@ std::int32_t getDib(HostCallInfo *call, const DibHandle *dib, VarArg &header, Va
         return -1;
     if (!copyDibData(dib, scratch.get(), &headerLength, pixels.value, &pixelLength)) return -1;
     if (!storeHeader(call, header, dib)) return -1;
-    storeColours(palette, scratch.get() + 40, entries);
+    paletteToScript(scratch.get() + 40, entries, palette.value);
     if (call->resultValue) *call->resultValue = entries;
     return -std::int32_t(pixelLength);
 }
@@ -105,7 +94,7 @@ TS_EXPORT_FUNCTION(ts_PaletteDIB) {
     RgbQuad table[PaletteElements];
     const std::int32_t count = std::int32_t(readPalette(dib, table, PaletteElements));
     if (!preparePalette(call, palette, count)) return 0;
-    storeColours(palette, reinterpret_cast<const std::uint8_t *>(table), count);
+    paletteToScript(reinterpret_cast<const std::uint8_t *>(table), count, palette.value);
     return -count;
 }
 
@@ -116,7 +105,7 @@ TS_EXPORT_FUNCTION(ts_PixelDIB) {
     VarArg result = fetchVar(call);
     if (std::int32_t e = hostError(call)) return e;
     const std::int32_t colour = readPixel(dib, x, y);
-    const std::int32_t script = colour == -1 ? -1 : std::int32_t(toScriptColour(ColourRef{std::uint32_t(colour)}).value);
+    const std::int32_t script = colour == -1 ? -1 : scriptFromColourRef(std::uint32_t(colour));
     if (!storeRaw(call, result, script)) return -1;
     return colour == -1 ? -1 : 0;
 }

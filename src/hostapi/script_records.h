@@ -1,0 +1,44 @@
+// The script's records: the integer arrays and colours a script holds, and the library types
+// they stand for. This file is the only code that knows their layouts; the exports translate
+// through it and the workers see typed records only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codecs/gif.h"
+#include "codecs/png.h"
+#include "core/dib.h"
+
+namespace tessel {
+
+// The header array: nine integers, the BITMAPINFOHEADER fields from biWidth on, less biPlanes.
+enum HeaderIndex { HWidth, HHeight, HBitCount, HCompression, HSizeImage, HXRes, HYRes, HClrUsed, HClrImportant };
+constexpr std::int32_t HeaderElements = 9;
+// biSize 40 and one plane; the rest from the array.
+BitmapInfoHeader headerFromInts(const std::int32_t in[HeaderElements]);
+void headerToInts(const BitmapInfoHeader &h, std::int32_t out[HeaderElements]);
+// What the PNG query reports of a file's header: no compression, image size or important count.
+void pngHeaderToInts(const BitmapInfoHeader &h, std::int32_t out[HeaderElements]);
+
+// Palette arrays: one 0x00RRGGBB integer per colour-table entry. The script's array may sit at
+// any address, so entries are copied, never accessed in place.
+void paletteFromScript(const void *colours, std::int32_t count, RgbQuad *out);
+void paletteToScript(const std::uint8_t *quads, std::int32_t count, void *colours);
+
+// A script colour (an 0x00RRGGBB integer) as the 0x00BBGGRR colour reference workers take, and back.
+std::uint32_t colourRefFromScript(std::int32_t colour);
+std::int32_t scriptFromColourRef(std::uint32_t colour);
+
+// A GifInfo array: nine integers in field order; elements 3 to 6 are taken as their low 16 bits.
+constexpr std::int32_t GifInfoElements = 9;
+void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
+GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
+
+// A PngInfo array: flags, compression level (its low 16 bits), filter, gamma, transparent and
+// background colour; the query reports the level as 0.
+constexpr std::int32_t PngInfoElements = 6;
+PngInfo pngInfoFromInts(const std::int32_t in[PngInfoElements]);
+void pngInfoToInts(const PngInfo &info, std::int32_t out[PngInfoElements]);
+
+} // namespace tessel
