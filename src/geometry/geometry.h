@@ -21,13 +21,16 @@ bool turnDib(DibHandle *dib, std::int32_t degrees);
 // colour given as 0x00RRGGBB; the result is 24-bit.
 bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t background);
 
+// How a paste combines source and destination.
+enum PasteMode : std::int32_t { PasteCopy, PasteBlend, PasteColorKey, PasteEdgeFade, PasteAlphaMask };
+
 // What a paste reads and where it writes (positions count from the top-left as displayed).
 struct PasteRequest {
     std::int32_t x, y, width, height; // destination position and size (negative size mirrors)
     std::int32_t sourceX, sourceY;
-    std::int32_t mode;                // 0 copy, 1 blend, 2 colour key, 3 edge fade, 4 alpha mask
-    std::int32_t param;               // already adjusted to the mode
-    const DibHandle *mask;            // mode 4: the mask image, or nullptr for none
+    PasteMode mode;
+    std::int32_t param;               // blend percentage, 0x00BBGGRR key or fade width, by mode
+    const DibHandle *mask;            // alpha mask: the mask image, or nullptr for none
 };
 bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request);
 

@@ -19,7 +19,7 @@ struct PasteContext {
     std::int32_t param;
     std::int32_t left, top, right, bottom; // the unclipped rectangle, inclusive
     const DibHandle *mask;
-    std::uint8_t fadeWeights[256]; // mode 3: the destination's weight at the nearest distances
+    std::uint8_t fadeWeights[256]; // edge fade: the destination's weight at the nearest distances
 };
 
 // A run of pixels along one destination row. The combiner reads the source pixels from `in`,
@@ -148,7 +148,7 @@ void pasteAlphaMask(const PasteContext &c, const PasteRun &r) {
 }
 
 using Combiner = void (*)(const PasteContext &, const PasteRun &);
-// Indexed by mode.
+// Indexed by PasteMode.
 constexpr Combiner combiners[] = {pasteCopy, pasteBlend, pasteColorKey, pasteEdgeFade, pasteAlphaMask};
 
 std::int32_t wrap(std::int32_t v, std::int32_t size) {
@@ -252,8 +252,8 @@ bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteReques
     Span span;
     PasteContext base;
     if (!planPaste(dibHeader(destination), dibHeader(source), request, &span, &base)) return false;
-    std::int32_t mode = request.mode >= 0 && request.mode <= 4 ? request.mode : 0;
-    if (mode == 4 && request.mask && !maskCovers(request.mask, span)) {
+    const PasteMode mode = request.mode >= PasteCopy && request.mode <= PasteAlphaMask ? request.mode : PasteCopy;
+    if (mode == PasteAlphaMask && request.mask && !maskCovers(request.mask, span)) {
         setError(ErrNoArgument);
         return false;
     }
@@ -267,10 +267,10 @@ bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteReques
         pixels = copy.get();
     }
     if (!convertTo24Bit(destination)) return false;
-    if (mode == 3) fillFadeWeights(&base);
+    if (mode == PasteEdgeFade) fillFadeWeights(&base);
     // A mask that is the destination itself sees the pixels already written: one pixel at a
     // time keeps each read before the writes that follow it.
-    std::int32_t longestRun = mode == 4 && request.mask == destination ? 1 : RunPixels;
+    std::int32_t longestRun = mode == PasteAlphaMask && request.mask == destination ? 1 : RunPixels;
     runPaste(combiners[mode], destination, pixels, span, base, longestRun);
     return true;
 }

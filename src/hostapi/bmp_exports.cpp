@@ -1,16 +1,10 @@
 // BMP files: load and save.
 #include "codecs/bmp.h"
-#include "hostapi/export.h"
+#include "hostapi/load_export.h"
 
 using namespace tessel;
 
-TS_EXPORT_FUNCTION(ts_BMPtoDIB) {
-    const char *fileName = fetchString(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    return storeHandle(call, result, readBmp(fileName));
-}
+TS_EXPORT_FUNCTION(ts_BMPtoDIB) { return loadFileExport(call, readBmp); }
 
 TS_EXPORT_FUNCTION(ts_DIBtoBMP) {
     const char *fileName = fetchString(call);

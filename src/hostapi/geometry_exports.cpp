@@ -9,10 +9,10 @@ using namespace tessel;
 
 namespace {
 
-enum PasteMode { PasteCopy, PasteBlend, PasteColorKey, PasteEdgeFade, PasteAlphaMask };
-
-// The parameter as its mode reads it; false with the error set for an unknown mask handle.
-bool adjustPaste(PasteRequest *r) {
+// The script's mode number (anything unknown copies) and the parameter as its mode reads it;
+// false with the error set for an unknown mask handle.
+bool adjustPaste(std::int32_t mode, PasteRequest *r) {
+    r->mode = mode >= PasteCopy && mode <= PasteAlphaMask ? PasteMode(mode) : PasteCopy;
     switch (r->mode) {
     case PasteBlend: r->param = std::clamp(r->param, 0, 100); break;
     case PasteColorKey: r->param = std::int32_t(colourRefFromScript(r->param)); break;
@@ -20,7 +20,7 @@ bool adjustPaste(PasteRequest *r) {
     case PasteAlphaMask:
         if (r->param != 0 && !(r->mask = lookupHandle(r->param))) return fail(ErrNoImage);
         break;
-    default: r->mode = PasteCopy; break;
+    case PasteCopy: break;
     }
     return true;
 }
@@ -55,11 +55,8 @@ TS_EXPORT_FUNCTION(ts_PasteDIB) {
     r.width = fetchIntOr(call, 0), r.height = fetchIntOr(call, 0);
     const DibHandle *source = fetchImage(call);
     r.sourceX = fetchIntOr(call, 0), r.sourceY = fetchIntOr(call, 0);
-    r.mode = fetchIntOr(call, 0), r.param = fetchIntOr(call, 0);
+    const std::int32_t mode = fetchIntOr(call, 0);
+    r.param = fetchIntOr(call, 0);
     if (std::int32_t e = hostError(call)) return e;
-    if (!destination || !source) {
-        setError(ErrNoImage);
-        return -1;
-    }
-    return exportResult(adjustPaste(&r) && pasteDib(destination, source, r));
+    return exportResult(adjustPaste(mode, &r) && pasteDib(destination, source, r));
 }

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "codecs/gif.h"
-#include "hostapi/export.h"
+#include "hostapi/load_export.h"
 #include "hostapi/script_records.h"
 
 using namespace tessel;
 
 TS_EXPORT_FUNCTION(ts_GIFtoDIB) {
-    const char *name = fetchString(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    return storeHandle(call, result, readGif(name, nullptr));
+    return loadFileExport(call, [](const char *fileName) { return readGif(fileName, nullptr); });
 }
 
 TS_EXPORT_FUNCTION(ts_GIFtoDIBex) {

@@ -258,7 +258,7 @@ TEST(PasteDIB, MatchesThePixelByPixelReference) {
                                                             << " " << rc.w << "x" << rc.h << " from " << rc.sx << ","
                                                             << rc.sy << ", mode " << m.mode << " param " << m.param
                                                             << ", mask " << maskKind);
-                            tessel::PasteRequest r{rc.x, rc.y, rc.w, rc.h, rc.sx, rc.sy, m.mode, m.param, nullptr};
+                            tessel::PasteRequest r{rc.x, rc.y, rc.w, rc.h, rc.sx, rc.sy, tessel::PasteMode(m.mode), m.param, nullptr};
                             // A key that occurs in the source: the packed form of its first pixel.
                             if (m.mode == 2 && m.param == -1 && sd.bits == 24) {
                                 const std::uint8_t *p = source->bits;
@@ -286,7 +286,7 @@ TEST(PasteDIB, BlendAndAlphaAreExactForEveryInput) {
         for (std::int32_t mode : {1, 4}) {
             if (mode == 1 && a > 100) continue;
             std::memcpy(work->bits, destination->bits, destination->imageBytes);
-            tessel::PasteRequest r{0, 0, 0, 0, 0, 0, mode, std::int32_t(a), mask.get()};
+            tessel::PasteRequest r{0, 0, 0, 0, 0, 0, tessel::PasteMode(mode), std::int32_t(a), mask.get()};
             ASSERT_TRUE(tessel::pasteDib(work.get(), source.get(), r));
             for (std::uint32_t y = 0; y < 256; ++y)
                 for (std::uint32_t x = 0; x < 768; ++x) {
