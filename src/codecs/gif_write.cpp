@@ -10,8 +10,8 @@
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 #include "convert/to8bit.h"
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 

@@ -10,8 +10,8 @@
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_common.h"
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

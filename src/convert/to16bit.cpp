@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "convert/color_rows.h"
 #include "convert/layout16.h"
+#include "core/error.h"
 #include "dib/pixel.h"
 #include "dib/rle.h"
-#include "core/error.h"
 
 namespace tessel {
 
@@ -31,7 +30,7 @@ void makeFieldQuantiser(const BitMasks &masks, FieldQuantiser *out) {
     const unsigned shift[3] = {0, maskWidth(masks.blue), maskWidth(masks.blue | masks.green)};
     for (int c = 0; c < 3; ++c) {
         const std::uint32_t max = shift[c] < 32 ? mask[c] >> shift[c] : 0;
-        const ChannelWidener widen = makeWidener(mask[c], shift[c]);
+        const ChannelWidener widen = makeChannelWidener(mask[c], shift[c]);
         for (int v = 0; v < 256; ++v) {
             std::uint32_t field = 0;
             if (max != 0) {
@@ -51,14 +50,14 @@ BitMasks checkedMasks(const BitMasks &asked) {
     return asked.red != 0 && asked.red < 0x10000 ? asked : Masks555;
 }
 
-void quantiseRows(const ColorReader &reader, const DibHandle *source, DibHandle *target, const BitMasks &masks,
+void quantiseRows(const PixelReader &reader, const DibHandle *source, DibHandle *target, const BitMasks &masks,
                   std::uint8_t *bgr) {
     FieldQuantiser quantiser;
     makeFieldQuantiser(masks, &quantiser);
     const BitmapInfoHeader &h = dibHeader(source);
     const std::uint32_t stride = dibStride(target);
     for (std::int32_t y = 0; y < h.biHeight; ++y) {
-        readColorRow(reader, dibRow(source, y), h.biWidth, bgr);
+        readBgrRow(reader, dibRow(source, y), h.biWidth, bgr);
         std::uint8_t *row = target->bits + std::size_t(stride) * std::size_t(y);
         for (std::int32_t x = 0; x < h.biWidth; ++x) {
             const std::uint8_t *c = bgr + 3 * std::size_t(x);
@@ -73,8 +72,8 @@ void quantiseRows(const ColorReader &reader, const DibHandle *source, DibHandle 
 DibPtr make16Bit(const DibHandle *dib, const BitMasks *masks) {
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return nullptr;
-    ColorReader reader;
-    if (!prepareColorReader(plain.dib, &reader)) return fail(ErrBadBitCount);
+    PixelReader reader;
+    if (!preparePixelReader(plain.dib, &reader)) return fail(ErrBadBitCount);
     const BitMasks used = masks ? checkedMasks(*masks) : Masks555;
     const Header16 header = header16(plain.dib, masks ? &used : nullptr);
     std::uint32_t imageBytes = 0;

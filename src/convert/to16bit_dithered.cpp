@@ -1,13 +1,13 @@
 #include <cstring>
 
-#include "convert/color_rows.h"
 #include "convert/dither.h"
 #include "convert/layout16.h"
 #include "convert/to16bit.h"
 #include "convert/to24bit.h"
 #include "convert/to8bit.h"
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/pixel.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

@@ -1,47 +1,24 @@
 // Conversion of any image to uncompressed 24-bit blue-green-red, in place.
 //
-// Kernels work one row at a time and are chosen once by bit depth. Paletted pixels go
-// through a 256-entry table (indices beyond the colour table read as black); 16-bit pixels
-// through a table of all 65536 values; 32-bit channels of up to 8 bits through a table of their
-// widened values, wider ones are widened per pixel. A channel with a zero mask, or a shift of
-// 32 or more, reads as 0.
+// Kernels work one row at a time and are chosen once by bit depth. They read pixels as the pixel
+// reader does (dib/pixel.h: its colour table and channel wideners), specialised to write four
+// bytes a pixel: paletted pixels through the 256-entry table, 16-bit pixels through a table of
+// all 65536 values, 32-bit pixels through the wideners.
 #include "convert/to24bit.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/error.h"
 #include "dib/pixel.h"
 #include "dib/rle.h"
-#include "core/error.h"
 
 namespace tessel {
 namespace {
 
-struct Channel {
-    std::uint32_t mask = 0, max = 0;
-    unsigned shift = 0;
-    std::uint8_t table[256] = {};
-
-    std::uint8_t operator()(std::uint32_t pixel) const {
-        const std::uint32_t v = (pixel & mask) >> shift;
-        return max < 256 ? table[v] : widenChannel(pixel, mask, shift);
-    }
-};
-
-Channel makeChannel(std::uint32_t mask, unsigned shift) {
-    Channel c;
-    if (shift >= 32 || (mask >> shift) == 0) return c; // reads as 0 through table[0]
-    c.mask = mask;
-    c.shift = shift;
-    c.max = mask >> shift;
-    if (c.max < 256)
-        for (std::uint32_t v = 0; v <= c.max; ++v) c.table[v] = std::uint8_t(std::uint32_t(255.0 / c.max * v + 0.5));
-    return c;
-}
-
 struct Source {
     std::uint32_t colours[256]; // blue | green << 8 | red << 16
-    Channel red, green, blue;
+    ChannelWidener red, green, blue;
     Array<std::uint32_t> wide; // 16 bits: every pixel value's colour
 };
 
@@ -98,10 +75,9 @@ void row32Plain(const Source &, const std::uint8_t *src, std::uint8_t *dst, std:
 using RowKernel = void (*)(const Source &, const std::uint8_t *, std::uint8_t *, std::int32_t);
 
 void loadColours(const DibHandle *dib, Source &s) {
-    std::memset(s.colours, 0, sizeof s.colours);
-    const std::uint32_t n = std::min(colourTableEntries(dib), 256u);
-    const RgbQuad *table = dibPalette(dib);
-    for (std::uint32_t i = 0; i < n; ++i)
+    RgbQuad table[256];
+    loadPalette(dib, table);
+    for (std::uint32_t i = 0; i < 256; ++i)
         s.colours[i] = std::uint32_t(table[i].blue | table[i].green << 8 | table[i].red << 16);
 }
 
@@ -123,9 +99,9 @@ RowKernel prepare(const DibHandle *dib, Source &s) {
     const ChannelMasks m = channelMasks(dib);
     if (bits == 32 && m.red == 0xFF0000 && m.green == 0xFF00 && m.blue == 0xFF && m.redShift == 16 && m.greenShift == 8)
         return row32Plain;
-    s.red = makeChannel(m.red, m.redShift);
-    s.green = makeChannel(m.green, m.greenShift);
-    s.blue = makeChannel(m.blue, 0);
+    s.red = makeChannelWidener(m.red, m.redShift);
+    s.green = makeChannelWidener(m.green, m.greenShift);
+    s.blue = makeChannelWidener(m.blue, 0);
     if (bits == 32) return row32;
     return loadWide(s) ? row16 : nullptr;
 }

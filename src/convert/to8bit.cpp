@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "convert/color_count.h"
-#include "convert/color_rows.h"
 #include "convert/layout16.h"
 #include "convert/to16bit.h"
 #include "convert/to24bit.h"
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/pixel.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

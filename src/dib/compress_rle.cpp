@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

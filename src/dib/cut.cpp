@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 namespace {

@@ -1,8 +1,8 @@
 // The data-copy worker behind ts_GetDIB: the raw header part and pixel bytes of an image.
 #include <cstring>
 
-#include "dib/dib_read.h"
 #include "core/error.h"
+#include "dib/dib_read.h"
 
 namespace tessel {
 

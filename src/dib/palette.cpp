@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error.h"
 #include "dib/dib_read.h"
 #include "dib/pixel.h"
-#include "core/error.h"
 
 namespace tessel {
 

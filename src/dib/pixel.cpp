@@ -1,15 +1,10 @@
-// Single pixels and bit-field channels.
-//
-// Bit-field masks come from scripts and files: a zero mask, or one whose channel would be
-// shifted by 32 or more, reads as 0 instead of dividing by zero or shifting out of range.
-// A colour-table index beyond the table reads as black.
+// Bit-field channels, colour tables and single pixels.
 #include "dib/pixel.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "dib/rle.h"
-#include "core/error.h"
 
 namespace tessel {
 
@@ -31,18 +26,33 @@ ChannelMasks channelMasks(const DibHandle *dib) {
     return ChannelMasks{0xFF0000, 0xFF00, 0xFF, 16, 8};
 }
 
-std::uint8_t widenChannel(std::uint32_t value, std::uint32_t mask, unsigned shift) {
-    if (shift >= 32) return 0;
-    const std::uint32_t max = mask >> shift;
-    if (max == 0) return 0;
-    const double v = double((value & mask) >> shift);
-    return std::uint8_t(std::uint32_t(255.0 / max * v + 0.5));
+ChannelWidener makeChannelWidener(std::uint32_t mask, unsigned shift) {
+    ChannelWidener w;
+    const std::uint32_t maximum = shift < 32 ? mask >> shift : 0;
+    if (maximum == 0) return w; // no channel: every pixel reads table[0]
+    w.mask = mask;
+    w.shift = shift;
+    w.maximum = maximum;
+    w.scale = 255.0 / double(maximum);
+    if (maximum <= 255)
+        for (std::uint32_t v = 0; v <= maximum; ++v) w.table[v] = std::uint8_t(std::uint32_t(w.scale * double(v) + 0.5));
+    return w;
+}
+
+ChannelWideners channelWideners(const DibHandle *dib) {
+    const ChannelMasks m = channelMasks(dib);
+    return {makeChannelWidener(m.red, m.redShift), makeChannelWidener(m.green, m.greenShift), makeChannelWidener(m.blue, 0)};
 }
 
 std::uint32_t colourTableEntries(const DibHandle *dib) {
     const std::uint32_t before = 40 + (hasMasks(dibHeader(dib)) ? 12 : 0);
     const std::uint32_t room = dib->headerBytes > before ? (dib->headerBytes - before) / 4 : 0;
     return std::min(paletteEntries(dibHeader(dib)), room);
+}
+
+void loadPalette(const DibHandle *dib, RgbQuad out[256]) {
+    std::memset(out, 0, 256 * sizeof(RgbQuad));
+    std::memcpy(out, dibPalette(dib), std::min(colourTableEntries(dib), 256u) * sizeof(RgbQuad));
 }
 
 namespace {
@@ -52,43 +62,17 @@ std::int32_t wrap(std::int32_t v, std::int32_t size) {
     return std::int32_t(r < 0 ? r + size : r);
 }
 
-std::int32_t tableColour(const DibHandle *dib, unsigned index) {
-    if (index >= colourTableEntries(dib)) return 0;
-    const RgbQuad &q = dibPalette(dib)[index];
-    return std::int32_t(q.red | q.green << 8 | q.blue << 16);
-}
-
-std::int32_t maskedColour(const DibHandle *dib, std::uint32_t value) {
-    const ChannelMasks m = channelMasks(dib);
-    return std::int32_t(widenChannel(value, m.red, m.redShift) | widenChannel(value, m.green, m.greenShift) << 8 |
-                        widenChannel(value, m.blue, 0) << 16);
-}
-
-std::int32_t pixelAt(const DibHandle *dib, const std::uint8_t *row, std::int32_t x) {
-    switch (dibHeader(dib).biBitCount) {
-    case 1: return tableColour(dib, (row[x / 8] >> (7 - x % 8)) & 1u);
-    case 4: return tableColour(dib, x % 2 ? row[x / 2] & 0x0Fu : row[x / 2] >> 4u);
-    case 8: return tableColour(dib, row[x]);
-    case 16: return maskedColour(dib, std::uint32_t(row[2 * x] | row[2 * x + 1] << 8));
-    case 24: return std::int32_t(row[3 * x + 2] | row[3 * x + 1] << 8 | row[3 * x] << 16);
-    case 32: {
-        std::uint32_t v;
-        std::memcpy(&v, row + 4 * std::size_t(x), 4);
-        return maskedColour(dib, v);
-    }
-    default: return -1;
-    }
-}
-
 } // namespace
 
 std::int32_t readPixel(const DibHandle *dib, std::int32_t x, std::int32_t y) {
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return -1;
+    PixelReader reader;
+    if (!preparePixelReader(plain.dib, &reader)) return -1;
     const BitmapInfoHeader &h = dibHeader(plain.dib);
     x = wrap(x, h.biWidth);
     y = wrap(y, h.biHeight);
-    return pixelAt(plain.dib, dibRow(plain.dib, h.biHeight - 1 - y), x);
+    return std::int32_t(toColourRef(readBgrPixel(reader, dibRow(plain.dib, h.biHeight - 1 - y), x)).value);
 }
 
 } // namespace tessel

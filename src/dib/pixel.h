@@ -1,8 +1,16 @@
-// Reading single pixels and bit-field channels.
+// The one way pixels of any depth are read: colour tables as 256 entries, bit-field channels
+// widened to 8 bits, rows of 1, 4, 8, 16, 24 and 32 bits turned into blue, green, red bytes,
+// and single pixels. The converters, the filters and ts_PixelDIB all read through this.
+//
+// One rule for bit fields, which come from scripts and files: a channel is (pixel AND mask)
+// >> shift, widened as trunc(255 / max * value + 0.5) with max = mask >> shift. A zero mask, a
+// mask with nothing above its shift, or a shift of 32 or more leaves no channel: it reads as 0.
+// A colour-table index beyond the table reads as black.
 #pragma once
 
 #include <cstdint>
 
+#include "core/colour.h"
 #include "core/dib.h"
 
 namespace tessel {
@@ -17,11 +25,47 @@ struct ChannelMasks {
     unsigned redShift, greenShift;
 };
 ChannelMasks channelMasks(const DibHandle *dib);
-// A channel widened to 8 bits: trunc(255.0 / (mask >> shift) * ((value & mask) >> shift) + 0.5).
-std::uint8_t widenChannel(std::uint32_t value, std::uint32_t mask, unsigned shift);
+
+// One bit-field channel and its widening to 8 bits. Channels of up to 8 bits go through a
+// table; wider ones are computed per pixel.
+struct ChannelWidener {
+    std::uint32_t mask = 0; // 0 for no channel
+    unsigned shift = 0;
+    std::uint32_t maximum = 0; // mask >> shift
+    double scale = 0;          // 255 / maximum
+    std::uint8_t table[256] = {}; // value -> widened value, for maximum <= 255 (entries up to maximum)
+
+    std::uint8_t operator()(std::uint32_t pixel) const {
+        const std::uint32_t value = (pixel & mask) >> shift;
+        return maximum <= 255 ? table[value] : std::uint8_t(std::uint32_t(scale * double(value) + 0.5));
+    }
+};
+ChannelWidener makeChannelWidener(std::uint32_t mask, unsigned shift);
+
+// The three wideners of a 16- or 32-bit image.
+struct ChannelWideners {
+    ChannelWidener red, green, blue;
+};
+ChannelWideners channelWideners(const DibHandle *dib);
 
 // Colour-table entries the image really holds: biClrUsed (or 2^bits), bounded by its header part.
 std::uint32_t colourTableEntries(const DibHandle *dib);
+// The colour table as 256 entries. Entries the image does not hold read as black, so a pixel
+// index beyond the table never reads outside the block.
+void loadPalette(const DibHandle *dib, RgbQuad out[256]);
+
+// Everything needed to turn pixels of a plain (uncompressed) image into blue, green, red.
+struct PixelReader {
+    unsigned bitCount = 0;
+    RgbQuad palette[256];
+    ChannelWideners channels;
+};
+// False for a depth other than 1, 4, 8, 16, 24, 32.
+bool preparePixelReader(const DibHandle *plain, PixelReader *out);
+// Writes width pixels of row as blue, green, red bytes into bgr.
+void readBgrRow(const PixelReader &reader, const std::uint8_t *row, std::int32_t width, std::uint8_t *bgr);
+// Pixel x of row.
+BgrPixel readBgrPixel(const PixelReader &reader, const std::uint8_t *row, std::int32_t x);
 
 // The colour at (x, y) as 0x00BBGGRR (x from the left, y from the top, both wrapping), or -1.
 std::int32_t readPixel(const DibHandle *dib, std::int32_t x, std::int32_t y);

@@ -1,7 +1,7 @@
 // The copy-then-expand rule: workers that read pixels never expand the caller's image; a
 // compressed image is read from an expanded copy that the worker frees when it is done.
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 
 namespace tessel {
 

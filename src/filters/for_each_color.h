@@ -20,14 +20,10 @@
 
 namespace tessel {
 
-// One channel of a 16/32-bit pixel: its mask, shift and maximum, with the widening and
-// narrowing of the filters computed once per call.
+// One channel of a 16/32-bit pixel: the pixel reader's widening, and the narrowing back,
+// computed once per call.
 struct FilterChannel {
-    std::uint32_t mask = 0;
-    unsigned shift = 0;
-    std::uint32_t maximum = 0;
-    double widenFactor = 0; // 255 / maximum
-    std::uint8_t widened[256];   // x -> x8 for maximum <= 255
+    ChannelWidener widen;
     std::uint32_t narrowed[256]; // t -> y, already shifted and masked into place
 };
 
@@ -37,13 +33,6 @@ struct FilterChannels {
 
 // Sets up the three channels of a 16- or 32-bit image.
 void setUpFilterChannels(const DibHandle *dib, FilterChannels *channels);
-
-inline std::uint8_t widenFiltered(const FilterChannel &c, std::uint32_t pixel) {
-    if (c.maximum == 0) return 0;
-    std::uint32_t x = (pixel & c.mask) >> c.shift;
-    if (c.maximum <= 255) return c.widened[x];
-    return std::uint8_t(std::uint32_t(double(x) * c.widenFactor + 0.5));
-}
 
 // The colour table of a palette image (entries as the header counts them, never past the
 // header part).
@@ -103,7 +92,7 @@ template <typename Word, typename Op> void forEachWordColor(DibHandle *dib, Op &
     FilterChannels c;
     setUpFilterChannels(dib, &c);
     if constexpr (requires { op.channelTable(0); }) {
-        if (c.red.maximum <= 255 && c.green.maximum <= 255 && c.blue.maximum <= 255) {
+        if (c.red.widen.maximum <= 255 && c.green.widen.maximum <= 255 && c.blue.widen.maximum <= 255) {
             const std::uint8_t *const tables[3] = {op.channelTable(0), op.channelTable(1), op.channelTable(2)};
             return forEachWordByTables<Word>(dib, c, tables);
         }
@@ -115,8 +104,7 @@ template <typename Word, typename Op> void forEachWordColor(DibHandle *dib, Op &
         for (std::int32_t x = 0; x < h.biWidth; ++x) {
             Word pixel;
             std::memcpy(&pixel, row + sizeof(Word) * x, sizeof pixel);
-            std::uint8_t r = widenFiltered(c.red, pixel), g = widenFiltered(c.green, pixel),
-                         b = widenFiltered(c.blue, pixel);
+            std::uint8_t r = c.red.widen(pixel), g = c.green.widen(pixel), b = c.blue.widen(pixel);
             if (!op(r, g, b)) continue;
             Word out = Word(c.red.narrowed[r] | c.green.narrowed[g] | c.blue.narrowed[b]);
             std::memcpy(row + sizeof(Word) * x, &out, sizeof out);

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/error.h"
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
-#include "core/error.h"
 
 namespace tessel {
 namespace {

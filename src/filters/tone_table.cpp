@@ -1,8 +1,8 @@
 #include "filters/tone_table.h"
 
+#include "core/error.h"
 #include "filters/for_each_color.h"
 #include "filters/tone_rows.h"
-#include "core/error.h"
 
 namespace tessel {
 namespace {

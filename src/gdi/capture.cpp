@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "gdi/gdi_owners.h"
 #include "core/error.h"
+#include "gdi/gdi_owners.h"
 
 namespace tessel {
 namespace {

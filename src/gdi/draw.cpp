@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error.h"
 #include "dib/cut.h"
 #include "dib/rle.h"
 #include "gdi/gdi_owners.h"
 #include "gdi/refresh_screen.h"
-#include "core/error.h"
 
 namespace tessel {
 namespace {

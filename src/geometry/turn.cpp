@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error.h"
 #include "dib/cut.h"
 #include "dib/rle.h"
 #include "geometry/geometry.h"
-#include "core/error.h"
 
 namespace tessel {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "convert/to24bit.h"
-#include "geometry/geometry.h"
 #include "core/error.h"
+#include "geometry/geometry.h"
 
 namespace tessel {
 namespace {

@@ -49,7 +49,7 @@ void paletteFromScript(const void *colours, std::int32_t count, RgbQuad *out) {
 void paletteToScript(const std::uint8_t *quads, std::int32_t count, void *colours) {
     auto *out = static_cast<std::uint8_t *>(colours);
     for (std::int32_t i = 0; i < count; ++i, quads += 4) {
-        const std::uint32_t colour = toScriptColour(Bgr{quads[0], quads[1], quads[2]}).value;
+        const std::uint32_t colour = toScriptColour(BgrPixel{quads[0], quads[1], quads[2]}).value;
         std::memcpy(out + 4 * std::size_t(i), &colour, 4);
     }
 }

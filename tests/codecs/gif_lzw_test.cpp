@@ -9,10 +9,10 @@
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 #include "codecs/gif_rows.h"
-#include "gif_lzw_reference.h"
-#include "gif_test_support.h"
 #include "core/alloc.h"
 #include "core/error.h"
+#include "gif_lzw_reference.h"
+#include "gif_test_support.h"
 #include "testhost.h"
 
 using namespace giftest;

@@ -10,8 +10,8 @@
 #include "../dib/pillow_decode.h"
 #include "alloc_walk.h"
 #include "convert/to24bit.h"
-#include "dib/pixel.h"
 #include "core/error.h"
+#include "dib/pixel.h"
 #include "testhost.h"
 
 using namespace testhost;

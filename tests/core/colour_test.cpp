@@ -7,7 +7,7 @@ namespace tessel {
 namespace {
 
 struct ColourCase {
-    Bgr pixel;
+    BgrPixel pixel;
     std::uint32_t script;    // 0x00RRGGBB
     std::uint32_t reference; // 0x00BBGGRR
 };
@@ -35,8 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Channels, ColourForms,
                                            ColourCase{{0xFF, 0xFF, 0xFF}, 0xFFFFFF, 0xFFFFFF}));
 
 TEST(ColourForms, TopByteIgnored) {
-    EXPECT_EQ(toBgr(ScriptColour{0xAB332211}), (Bgr{0x11, 0x22, 0x33}));
-    EXPECT_EQ(toBgr(ColourRef{0xAB112233}), (Bgr{0x11, 0x22, 0x33}));
+    EXPECT_EQ(toBgr(ScriptColour{0xAB332211}), (BgrPixel{0x11, 0x22, 0x33}));
+    EXPECT_EQ(toBgr(ColourRef{0xAB112233}), (BgrPixel{0x11, 0x22, 0x33}));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "alloc_walk.h"
-#include "dib/rle.h"
 #include "core/error.h"
+#include "dib/rle.h"
 #include "images.h"
 #include "testhost.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "alloc_walk.h"
-#include "dib/dib_read.h"
 #include "core/error.h"
+#include "dib/dib_read.h"
 #include "images.h"
 #include "testhost.h"
 

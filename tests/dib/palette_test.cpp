@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dib/dib_read.h"
 #include "core/error.h"
+#include "dib/dib_read.h"
 #include "images.h"
 #include "testhost.h"
 

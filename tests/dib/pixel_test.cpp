@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dib/pixel.h"
 #include "core/error.h"
+#include "dib/pixel.h"
 #include "images.h"
 #include "testhost.h"
 
@@ -20,16 +20,20 @@ TEST(MaskWidth, FirstClearBitAboveBitZero) {
     for (auto [mask, width] : cases) EXPECT_EQ(tessel::maskWidth(mask), width) << std::hex << mask;
 }
 
+std::uint8_t widenChannel(std::uint32_t value, std::uint32_t mask, unsigned shift) {
+    return tessel::makeChannelWidener(mask, shift)(value);
+}
+
 TEST(WidenChannel, RoundsAndNeverMisbehaves) {
-    EXPECT_EQ(tessel::widenChannel(0x7FFF, 0x7C00, 10), 255);
-    EXPECT_EQ(tessel::widenChannel(0x0001, 0x001F, 0), 8);
-    EXPECT_EQ(tessel::widenChannel(0x0020, 0x07E0, 5), 4);
-    EXPECT_EQ(tessel::widenChannel(0x07E0, 0x07E0, 5), 255);
-    EXPECT_EQ(tessel::widenChannel(0x80000000u, 0xFFFFFFFFu, 0), 128);
-    EXPECT_EQ(tessel::widenChannel(0xFFFF, 0, 0), 0);            // zero mask
-    EXPECT_EQ(tessel::widenChannel(0xFFFFFFFF, 0xF0, 32), 0);    // shift out of range
-    EXPECT_EQ(tessel::widenChannel(0xFFFFFFFF, 0x0F, 4), 0);     // nothing left above the shift
-    EXPECT_EQ(tessel::widenChannel(0xFFFFFFFF, 0x101, 0), 255);  // holes in the mask: v never exceeds max
+    EXPECT_EQ(widenChannel(0x7FFF, 0x7C00, 10), 255);
+    EXPECT_EQ(widenChannel(0x0001, 0x001F, 0), 8);
+    EXPECT_EQ(widenChannel(0x0020, 0x07E0, 5), 4);
+    EXPECT_EQ(widenChannel(0x07E0, 0x07E0, 5), 255);
+    EXPECT_EQ(widenChannel(0x80000000u, 0xFFFFFFFFu, 0), 128);
+    EXPECT_EQ(widenChannel(0xFFFF, 0, 0), 0);            // zero mask
+    EXPECT_EQ(widenChannel(0xFFFFFFFF, 0xF0, 32), 0);    // shift out of range
+    EXPECT_EQ(widenChannel(0xFFFFFFFF, 0x0F, 4), 0);     // nothing left above the shift
+    EXPECT_EQ(widenChannel(0xFFFFFFFF, 0x101, 0), 255);  // holes in the mask: v never exceeds max
 }
 
 // Reads (x, y) through the export: the colour as 0x00RRGGBB, or -1.

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "convert/to24bit.h"
-#include "dib/cut.h"
 #include "core/dib.h"
+#include "core/error.h"
+#include "dib/cut.h"
 #include "dib/rle.h"
 #include "geometry/geometry.h"
-#include "core/error.h"
 
 namespace reference {
 
