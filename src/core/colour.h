@@ -29,13 +29,17 @@ struct ColourRef {
 constexpr BgrPixel toBgr(ScriptColour c) {
     return {std::uint8_t(c.value), std::uint8_t(c.value >> 8), std::uint8_t(c.value >> 16)};
 }
-constexpr BgrPixel toBgr(ColourRef c) { return {std::uint8_t(c.value >> 16), std::uint8_t(c.value >> 8), std::uint8_t(c.value)}; }
+constexpr BgrPixel toBgr(ColourRef c) {
+    return {std::uint8_t(c.value >> 16), std::uint8_t(c.value >> 8), std::uint8_t(c.value)};
+}
 constexpr BgrPixel toBgr(const RgbQuad &q) { return {q.blue, q.green, q.red}; }
 
 constexpr ScriptColour toScriptColour(BgrPixel p) {
     return {std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue};
 }
-constexpr ColourRef toColourRef(BgrPixel p) { return {std::uint32_t(p.blue) << 16 | std::uint32_t(p.green) << 8 | p.red}; }
+constexpr ColourRef toColourRef(BgrPixel p) {
+    return {std::uint32_t(p.blue) << 16 | std::uint32_t(p.green) << 8 | p.red};
+}
 constexpr RgbQuad toRgbQuad(BgrPixel p) { return {p.blue, p.green, p.red, 0}; }
 
 constexpr ColourRef toColourRef(ScriptColour c) { return toColourRef(toBgr(c)); }

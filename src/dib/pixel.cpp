@@ -35,13 +35,15 @@ ChannelWidener makeChannelWidener(std::uint32_t mask, unsigned shift) {
     w.maximum = maximum;
     w.scale = 255.0 / double(maximum);
     if (maximum <= 255)
-        for (std::uint32_t v = 0; v <= maximum; ++v) w.table[v] = std::uint8_t(std::uint32_t(w.scale * double(v) + 0.5));
+        for (std::uint32_t v = 0; v <= maximum; ++v)
+            w.table[v] = std::uint8_t(std::uint32_t(w.scale * double(v) + 0.5));
     return w;
 }
 
 ChannelWideners channelWideners(const DibHandle *dib) {
     const ChannelMasks m = channelMasks(dib);
-    return {makeChannelWidener(m.red, m.redShift), makeChannelWidener(m.green, m.greenShift), makeChannelWidener(m.blue, 0)};
+    return {makeChannelWidener(m.red, m.redShift), makeChannelWidener(m.green, m.greenShift),
+            makeChannelWidener(m.blue, 0)};
 }
 
 std::uint32_t colourTableEntries(const DibHandle *dib) {

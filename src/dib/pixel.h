@@ -31,8 +31,8 @@ ChannelMasks channelMasks(const DibHandle *dib);
 struct ChannelWidener {
     std::uint32_t mask = 0; // 0 for no channel
     unsigned shift = 0;
-    std::uint32_t maximum = 0; // mask >> shift
-    double scale = 0;          // 255 / maximum
+    std::uint32_t maximum = 0;    // mask >> shift
+    double scale = 0;             // 255 / maximum
     std::uint8_t table[256] = {}; // value -> widened value, for maximum <= 255 (entries up to maximum)
 
     std::uint8_t operator()(std::uint32_t pixel) const {

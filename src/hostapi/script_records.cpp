@@ -54,7 +54,9 @@ void paletteToScript(const std::uint8_t *quads, std::int32_t count, void *colour
     }
 }
 
-std::uint32_t colourRefFromScript(std::int32_t colour) { return toColourRef(ScriptColour{std::uint32_t(colour)}).value; }
+std::uint32_t colourRefFromScript(std::int32_t colour) {
+    return toColourRef(ScriptColour{std::uint32_t(colour)}).value;
+}
 std::int32_t scriptFromColourRef(std::uint32_t colour) { return std::int32_t(toScriptColour(ColourRef{colour}).value); }
 
 void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]) {

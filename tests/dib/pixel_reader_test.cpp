@@ -33,7 +33,8 @@ std::uint8_t expected(std::uint32_t pixel, std::uint32_t mask, unsigned shift) {
     return std::uint8_t(std::uint32_t(255.0 / max * double((pixel & mask) >> shift) + 0.5));
 }
 
-const std::uint32_t Pixels[] = {0, 0xFFFFFFFFu, 0x12345678u, 0x80000001u, 0x7FFFFFFFu, 0xAAAA5555u, 0x0000F00Fu, 0x00FF00FFu};
+const std::uint32_t Pixels[] = {0,           0xFFFFFFFFu, 0x12345678u, 0x80000001u,
+                                0x7FFFFFFFu, 0xAAAA5555u, 0x0000F00Fu, 0x00FF00FFu};
 constexpr std::int32_t Width = sizeof Pixels / sizeof Pixels[0];
 
 tessel::DibPtr image(const MaskShape &s) {
@@ -43,13 +44,12 @@ tessel::DibPtr image(const MaskShape &s) {
     const std::uint32_t masks[3] = {s.red, s.green, s.blue};
     std::memcpy(header + 40, masks, 12);
     std::vector<std::uint8_t> row(std::size_t(Width) * 4 + 4, 0);
-    for (std::int32_t x = 0; x < Width; ++x) std::memcpy(row.data() + std::size_t(x) * (s.bits / 8), &Pixels[x], s.bits / 8);
+    for (std::int32_t x = 0; x < Width; ++x)
+        std::memcpy(row.data() + std::size_t(x) * (s.bits / 8), &Pixels[x], s.bits / 8);
     return tessel::createDib(header, row.data());
 }
 
-std::uint32_t stored(const MaskShape &s, std::int32_t x) {
-    return s.bits == 16 ? Pixels[x] & 0xFFFF : Pixels[x];
-}
+std::uint32_t stored(const MaskShape &s, std::int32_t x) { return s.bits == 16 ? Pixels[x] & 0xFFFF : Pixels[x]; }
 
 tessel::BgrPixel rule(const MaskShape &s, std::uint32_t pixel) {
     const unsigned greenShift = firstClearAbove(s.blue), redShift = firstClearAbove(s.blue | s.green);
@@ -106,16 +106,17 @@ TEST_P(MaskShapes, TheFiltersSeeTheRule) {
     for (std::int32_t x = 0; x < Width; ++x) EXPECT_EQ(seen[std::size_t(x)], rule(s, stored(s, x))) << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bitfields, MaskShapes,
-    ::testing::Values(MaskShape{"zero", 32, 0, 0, 0}, MaskShape{"zero16", 16, 0, 0, 0},
-                      MaskShape{"topBitAlone", 32, 0x80000000u, 0x7FFFFF00u, 0xFFu},
-                      MaskShape{"shiftedOut", 32, 0xFF00u, 0xFFFFFF00u, 0xFFu},
-                      MaskShape{"nothingAboveShift", 32, 0x0Fu, 0xF0u, 0xFFu},
-                      MaskShape{"wider1010", 32, 0x3FF00000u, 0xFFC00u, 0x3FFu},
-                      MaskShape{"wide32", 32, 0xFFFFFFFFu, 0, 0}, MaskShape{"overlapping", 16, 0x0FF0u, 0x00FFu, 0x000Fu},
-                      MaskShape{"holes", 16, 0xF000u, 0x0F00u, 0x0101u}, MaskShape{"rgb565", 16, 0xF800u, 0x07E0u, 0x001Fu},
-                      MaskShape{"bgr888", 32, 0xFFu, 0xFF00u, 0xFF0000u}),
-    [](const ::testing::TestParamInfo<MaskShape> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bitfields, MaskShapes,
+                         ::testing::Values(MaskShape{"zero", 32, 0, 0, 0}, MaskShape{"zero16", 16, 0, 0, 0},
+                                           MaskShape{"topBitAlone", 32, 0x80000000u, 0x7FFFFF00u, 0xFFu},
+                                           MaskShape{"shiftedOut", 32, 0xFF00u, 0xFFFFFF00u, 0xFFu},
+                                           MaskShape{"nothingAboveShift", 32, 0x0Fu, 0xF0u, 0xFFu},
+                                           MaskShape{"wider1010", 32, 0x3FF00000u, 0xFFC00u, 0x3FFu},
+                                           MaskShape{"wide32", 32, 0xFFFFFFFFu, 0, 0},
+                                           MaskShape{"overlapping", 16, 0x0FF0u, 0x00FFu, 0x000Fu},
+                                           MaskShape{"holes", 16, 0xF000u, 0x0F00u, 0x0101u},
+                                           MaskShape{"rgb565", 16, 0xF800u, 0x07E0u, 0x001Fu},
+                                           MaskShape{"bgr888", 32, 0xFFu, 0xFF00u, 0xFF0000u}),
+                         [](const ::testing::TestParamInfo<MaskShape> &i) { return std::string(i.param.name); });
 
 } // namespace
