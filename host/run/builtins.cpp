@@ -81,16 +81,6 @@ std::string argumentCount(const Builtin &b) {
 
 } // namespace
 
-const char *errorName(std::int32_t code) {
-    const ErrorRow *e = findError(code);
-    return e ? e->name : "";
-}
-
-const char *errorMeaning(std::int32_t code) {
-    const ErrorRow *e = findError(code);
-    return e ? e->meaning : "";
-}
-
 bool callBuiltin(Runtime &rt, const std::string &name, const std::vector<Expr> &args, Value &result) {
     for (const Builtin &b : builtins) {
         if (name != b.name) continue;

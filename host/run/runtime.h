@@ -104,9 +104,6 @@ bool callBuiltin(Runtime &rt, const std::string &name, const std::vector<Expr> &
 bool systemValue(const Runtime &rt, const std::string &name, Value &result);
 // "hex(n), errname(code), ...": every built-in function, for --help.
 std::string builtinUsage();
-// Name and meaning of a library error code; "" when the code is not in the table.
-const char *errorName(std::int32_t code);
-const char *errorMeaning(std::int32_t code);
 
 // Checks that every call names an export of the plug-in; throws ScriptError at the first
 // that does not.

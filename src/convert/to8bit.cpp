@@ -32,10 +32,10 @@ bool prepareReduction(const DibHandle *dib, std::int32_t ditherOption, Reduction
         out->colours = out->entries = paletteEntries(h);
         return true;
     }
-    if (!countColorsUpTo(dib, 256, &out->colours)) return false;
+    if (!countColoursUpTo(dib, 256, &out->colours)) return false;
     if (out->colours > 256 && !inLayout16(dib, nullptr)) {
         out->reduced = makeDithered16Bit(dib, nullptr, ditherOption);
-        if (!out->reduced || !countColorsUpTo(out->reduced.get(), 256, &out->colours)) return false;
+        if (!out->reduced || !countColoursUpTo(out->reduced.get(), 256, &out->colours)) return false;
         out->source = out->reduced.get();
     }
     out->entries = std::min<std::uint32_t>(out->colours, 256);

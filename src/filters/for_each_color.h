@@ -1,4 +1,4 @@
-// forEachColor: the one way every colour filter reaches the colours of an image, in the
+// forEachColour: the one way every colour filter reaches the colours of an image, in the
 // image's own format. Palette images have only their colour table rewritten (pixels, even
 // run-length-compressed ones, stay as they are); 24-bit pixels are rewritten byte by byte;
 // 16- and 32-bit pixels are widened to 8 bits per channel, changed and narrowed back.
@@ -38,13 +38,13 @@ void setUpFilterChannels(const DibHandle *dib, FilterChannels *channels);
 // header part).
 std::uint32_t filterPaletteEntries(const DibHandle *dib);
 
-template <typename Op> void forEachPaletteColor(DibHandle *dib, Op &op) {
+template <typename Op> void forEachPaletteColour(DibHandle *dib, Op &op) {
     std::uint32_t entries = filterPaletteEntries(dib);
     RgbQuad *table = dibPalette(dib);
     for (std::uint32_t i = 0; i < entries; ++i) op(table[i].red, table[i].green, table[i].blue);
 }
 
-template <typename Op> void forEach24BitColor(DibHandle *dib, Op &op) {
+template <typename Op> void forEach24BitColour(DibHandle *dib, Op &op) {
     const BitmapInfoHeader &h = dibHeader(dib);
     std::uint32_t stride = dibStride(h.biWidth, 24);
     if constexpr (requires { op.row24(dib->bits, std::size_t(1)); }) {
@@ -88,7 +88,7 @@ template <typename Word> void forEachWordByTables(DibHandle *dib, const FilterCh
     }
 }
 
-template <typename Word, typename Op> void forEachWordColor(DibHandle *dib, Op &op) {
+template <typename Word, typename Op> void forEachWordColour(DibHandle *dib, Op &op) {
     FilterChannels c;
     setUpFilterChannels(dib, &c);
     if constexpr (requires { op.channelTable(0); }) {
@@ -113,18 +113,18 @@ template <typename Word, typename Op> void forEachWordColor(DibHandle *dib, Op &
 }
 
 // Applies op to every colour of the image. Cannot fail; other bit counts change nothing.
-template <typename Op> void forEachColor(DibHandle *dib, Op &&op) {
+template <typename Op> void forEachColour(DibHandle *dib, Op &&op) {
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biWidth <= 0 || h.biHeight <= 0) return;
     switch (h.biBitCount) {
     case 1:
     case 4:
-    case 8: forEachPaletteColor(dib, op); break;
+    case 8: forEachPaletteColour(dib, op); break;
     case 24:
-        if (!dibIsRle(dib)) forEach24BitColor(dib, op);
+        if (!dibIsRle(dib)) forEach24BitColour(dib, op);
         break;
-    case 16: forEachWordColor<std::uint16_t>(dib, op); break;
-    case 32: forEachWordColor<std::uint32_t>(dib, op); break;
+    case 16: forEachWordColour<std::uint16_t>(dib, op); break;
+    case 32: forEachWordColour<std::uint32_t>(dib, op); break;
     default: break;
     }
 }

@@ -22,7 +22,7 @@ bool turnDib(DibHandle *dib, std::int32_t degrees);
 bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t background);
 
 // How a paste combines source and destination.
-enum PasteMode : std::int32_t { PasteCopy, PasteBlend, PasteColorKey, PasteEdgeFade, PasteAlphaMask };
+enum PasteMode : std::int32_t { PasteCopy, PasteBlend, PasteColourKey, PasteEdgeFade, PasteAlphaMask };
 
 // What a paste reads and where it writes (positions count from the top-left as displayed).
 struct PasteRequest {

@@ -35,7 +35,7 @@ TS_EXPORT_FUNCTION(ts_DIBto24Bit) {
 TS_EXPORT_FUNCTION(ts_ColorDIB) {
     DibHandle *dib = fetchImage(call);
     if (std::int32_t e = hostError(call)) return e;
-    return -std::int32_t(countColors(dib));
+    return -std::int32_t(countColours(dib));
 }
 
 TS_EXPORT_FUNCTION(ts_DIBto16Bit) {

@@ -15,7 +15,7 @@ bool adjustPaste(std::int32_t mode, PasteRequest *r) {
     r->mode = mode >= PasteCopy && mode <= PasteAlphaMask ? PasteMode(mode) : PasteCopy;
     switch (r->mode) {
     case PasteBlend: r->param = std::clamp(r->param, 0, 100); break;
-    case PasteColorKey: r->param = std::int32_t(colourRefFromScript(r->param)); break;
+    case PasteColourKey: r->param = std::int32_t(colourRefFromScript(r->param)); break;
     case PasteEdgeFade: r->param = std::max(r->param, 0); break;
     case PasteAlphaMask:
         if (r->param != 0 && !(r->mask = lookupHandle(r->param))) return fail(ErrNoImage);

@@ -134,26 +134,26 @@ TEST(CountColors, BitFieldMasksAgainstAPlainSet) {
         for (std::uint32_t v : values) seen.insert(v & c.valueMask);
         tessel::DibPtr dib = makeDib({.width = w, .height = h, .bits = c.bits, .compression = 3, .masks = c.masks, .pixels = packValues(w, h, c.bits, values)});
         ASSERT_TRUE(dib);
-        EXPECT_EQ(tessel::countColors(dib.get()), seen.size());
+        EXPECT_EQ(tessel::countColours(dib.get()), seen.size());
     }
 }
 
 TEST(CountColors, CheckedCountAndNoImage) {
     tessel::DibPtr dib = makeDib({.width = 4, .height = 4, .bits = 24});
     std::uint32_t count = 99;
-    EXPECT_TRUE(tessel::countColorsUpTo(dib.get(), 1000, &count));
+    EXPECT_TRUE(tessel::countColoursUpTo(dib.get(), 1000, &count));
     EXPECT_EQ(count, 1u);
     // Counting may stop once the limit is passed; the count then only says "more".
     std::vector<std::uint32_t> colours = randomColours(3000, 100 * 60, 4);
     tessel::DibPtr many = makeDib({.width = 100, .height = 60, .bits = 24, .pixels = packColours(100, 60, colours)});
-    EXPECT_TRUE(tessel::countColorsUpTo(many.get(), 256, &count));
+    EXPECT_TRUE(tessel::countColoursUpTo(many.get(), 256, &count));
     EXPECT_GT(count, 256u);
     EXPECT_LE(count, 3000u);
-    EXPECT_TRUE(tessel::countColorsUpTo(many.get(), 5000, &count));
+    EXPECT_TRUE(tessel::countColoursUpTo(many.get(), 5000, &count));
     EXPECT_EQ(count, 3000u);
-    EXPECT_EQ(tessel::countColors(many.get()), 3000u);
+    EXPECT_EQ(tessel::countColours(many.get()), 3000u);
     tessel::DibHandle *none = nullptr;
-    EXPECT_EQ(tessel::countColors(none), 0u);
+    EXPECT_EQ(tessel::countColours(none), 0u);
 }
 
 } // namespace
