@@ -6,6 +6,7 @@
 #include "alloc_walk.h"
 #include "convert/color_count.h"
 #include "images.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -73,7 +74,7 @@ TEST(ColorDIB, NoImageCountsZero) {
     for (std::int32_t value : {0, 12345, -7}) {
         t.clearError();
         EXPECT_EQ(t.call("ts_ColorDIB", {integer(value)}), 0);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     }
     EXPECT_EQ(t.call("ts_ColorDIB", {omitted()}), tshost::HostErrMissing);
 }
@@ -99,7 +100,7 @@ TEST(ColorDIB, AllocationFailures) {
     walkAllocations(
         t, [&] { return colorDib(t, rle) == 5; },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(rle), before);
         });
     t.deleteImage(rle);

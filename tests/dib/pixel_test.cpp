@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "dib/pixel.h"
 #include "images.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -120,10 +121,10 @@ TEST(PixelDIB, LeavesTheTypeWordAndReportsMissingImages) {
     t.deleteImage(image);
     t.clearError();
     EXPECT_EQ(pixel(t, image, 0, 0), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     t.clearError();
     EXPECT_EQ(pixel(t, 0, 0, 0), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
 }
 
 // Bit-field images with their masks, made directly (the export cannot give masks).

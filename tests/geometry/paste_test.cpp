@@ -3,6 +3,7 @@
 #include "alloc_walk.h"
 #include "geometry_reference.h"
 #include "geometry_support.h"
+#include "tessel/errors.h"
 
 using namespace geometrytest;
 
@@ -80,7 +81,7 @@ TEST(PasteDIB, OutsideTheDestinationFailsWithoutChanges) {
         TestHost::Block before = f.t.block(f.dst);
         f.t.clearError();
         EXPECT_EQ(paste(f.t, f.dst, f.src, p), -1);
-        EXPECT_EQ(f.t.lastError(), 0x50006);
+        EXPECT_EQ(f.t.lastError(), tessel::ErrPasteOutside);
         EXPECT_EQ(f.t.block(f.dst), before);
     }
 }
@@ -142,12 +143,12 @@ TEST(PasteDIB, MasksThatDoNotCoverTheSourceAreRefused) {
     for (std::int32_t mask : {small, deep}) {
         f.t.clearError();
         EXPECT_EQ(paste(f.t, f.dst, f.src, {0, 0, 0, 0, 0, 0, 4, mask}), -1);
-        EXPECT_EQ(f.t.lastError(), 0x20001);
+        EXPECT_EQ(f.t.lastError(), tessel::ErrNoArgument);
         EXPECT_EQ(f.t.block(f.dst), before);
     }
     f.t.clearError();
     EXPECT_EQ(paste(f.t, f.dst, f.src, {0, 0, 0, 0, 0, 0, 4, 99999}), -1);
-    EXPECT_EQ(f.t.lastError(), 0x50004);
+    EXPECT_EQ(f.t.lastError(), tessel::ErrNoImage);
     // A small mask is fine when the paste reads only what it covers.
     EXPECT_EQ(paste(f.t, f.dst, f.src, {0, 0, 3, 3, 0, 0, 4, small}), 0);
     f.t.deleteImage(small);
@@ -188,7 +189,7 @@ TEST(PasteDIB, ZeroOrUnknownHandlesAreNoImage) {
     for (auto [d, s] : {std::pair{0, f.src}, std::pair{f.dst, 0}, std::pair{f.dst, 31337}}) {
         f.t.clearError();
         EXPECT_EQ(paste(f.t, d, s, {}), -1);
-        EXPECT_EQ(f.t.lastError(), 0x50004);
+        EXPECT_EQ(f.t.lastError(), tessel::ErrNoImage);
     }
 }
 
@@ -306,7 +307,7 @@ TEST(PasteDIB, AllocationFailuresLeaveTheDestinationAsItWas) {
     walkAllocations(
         t, [&] { return paste(t, dst, src, {1, 1, 0, 0, 0, 0, 1, 30}) == 0; },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(dst), before);
         });
     EXPECT_EQ(t.block(src), srcBefore);
