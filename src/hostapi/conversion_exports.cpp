@@ -25,11 +25,7 @@ MaskArgs fetchMasks(HostCallInfo *call) {
 
 } // namespace
 
-TS_EXPORT_FUNCTION(ts_DIBto24Bit) {
-    DibHandle *dib = fetchImage(call);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(convertTo24Bit(dib));
-}
+TS_EXPORT_FUNCTION(ts_DIBto24Bit) { return callExport<convertTo24Bit, ImageArg>(call); }
 
 // The count is the script's result (0 when it could not be made); never -1.
 TS_EXPORT_FUNCTION(ts_ColorDIB) {
@@ -53,10 +49,4 @@ TS_EXPORT_FUNCTION(ts_DIBto16BitEx) {
     return exportResult(convertTo16BitDithered(dib, m.given(), ditherOption));
 }
 
-TS_EXPORT_FUNCTION(ts_DIBto8Bit) {
-    DibHandle *dib = fetchImage(call);
-    std::int32_t paletteOption = fetchIntOr(call, 0);
-    std::int32_t ditherOption = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(convertTo8Bit(dib, paletteOption, ditherOption));
-}
+TS_EXPORT_FUNCTION(ts_DIBto8Bit) { return callExport<convertTo8Bit, ImageArg, IntArg<>, IntArg<>>(call); }

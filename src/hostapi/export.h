@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 #include "core/dib.h"
 #include "core/error.h"
@@ -68,5 +69,24 @@ std::int32_t storeHandle(HostCallInfo *call, VarArg &result, DibPtr dib);
 void setResultText(HostCallInfo *call, const char *text);
 
 inline std::int32_t exportResult(bool ok) { return ok ? 0 : -1; }
+
+// The argument reader: each kind fetches one argument.
+struct ImageArg {
+    static DibHandle *fetch(HostCallInfo *call) { return fetchImage(call); }
+};
+template <std::int32_t Fallback = 0> struct IntArg {
+    static std::int32_t fetch(HostCallInfo *call) { return fetchIntOr(call, Fallback); }
+};
+struct StringArg {
+    static const char *fetch(HostCallInfo *call) { return fetchString(call); }
+};
+
+// An export that is its fetches, in order, one error check and one worker call that reports
+// success: 0, -1, or the host's error number when a fetch failed.
+template <auto Worker, typename... Args> std::int32_t callExport(HostCallInfo *call) {
+    std::tuple<decltype(Args::fetch(call))...> args{Args::fetch(call)...}; // braces fetch left to right
+    if (std::int32_t e = hostError(call)) return e;
+    return exportResult(std::apply(Worker, args));
+}
 
 } // namespace tessel

@@ -26,10 +26,6 @@ std::int32_t toneFilterExport(HostCallInfo *call, const ToneFilter &filter) {
     std::int32_t k[3];
     for (std::int32_t &parameter : k) parameter = fetchIntOr(call, filter.fallback);
     if (std::int32_t e = hostError(call)) return e;
-    if (!dib) {
-        setError(ErrNoImage);
-        return -1;
-    }
     for (std::int32_t &parameter : k) parameter = std::clamp(parameter, filter.low, filter.high);
     ToneTable table;
     buildToneTable(&table, filter.build, k[0], k[1], k[2]);
@@ -62,10 +58,6 @@ TS_EXPORT_FUNCTION(ts_TableDIB) {
     std::int32_t red[TableEntries], green[TableEntries], blue[TableEntries], result = 0;
     for (std::int32_t *values : {red, green, blue})
         if (!fetchChannelTable(call, values, &result)) return result;
-    if (!dib) {
-        setError(ErrNoImage);
-        return -1;
-    }
     ToneTable table;
     tableChannel(table.red, red);
     tableChannel(table.green, green);
@@ -73,12 +65,7 @@ TS_EXPORT_FUNCTION(ts_TableDIB) {
     return exportResult(applyToneTable(dib, &table));
 }
 
-TS_EXPORT_FUNCTION(ts_GrayDIB) {
-    DibHandle *dib = fetchImage(call);
-    std::int32_t strength = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(grayDib(dib, strength));
-}
+TS_EXPORT_FUNCTION(ts_GrayDIB) { return callExport<grayDib, ImageArg, IntArg<>>(call); }
 
 TS_EXPORT_FUNCTION(ts_ReplaceDIB) {
     DibHandle *dib = fetchImage(call);

@@ -27,26 +27,9 @@ bool adjustPaste(std::int32_t mode, PasteRequest *r) {
 
 } // namespace
 
-TS_EXPORT_FUNCTION(ts_ResizeDIB) {
-    DibHandle *dib = fetchImage(call);
-    std::int32_t width = fetchIntOr(call, 0), height = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(resizeDib(dib, width, height));
-}
-
-TS_EXPORT_FUNCTION(ts_TurnDIB) {
-    DibHandle *dib = fetchImage(call);
-    std::int32_t degrees = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(turnDib(dib, degrees));
-}
-
-TS_EXPORT_FUNCTION(ts_TurnDIBex) {
-    DibHandle *dib = fetchImage(call);
-    std::int32_t angle = fetchIntOr(call, 0), background = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(turnDibByAngle(dib, angle, background));
-}
+TS_EXPORT_FUNCTION(ts_ResizeDIB) { return callExport<resizeDib, ImageArg, IntArg<>, IntArg<>>(call); }
+TS_EXPORT_FUNCTION(ts_TurnDIB) { return callExport<turnDib, ImageArg, IntArg<>>(call); }
+TS_EXPORT_FUNCTION(ts_TurnDIBex) { return callExport<turnDibByAngle, ImageArg, IntArg<>, IntArg<>>(call); }
 
 TS_EXPORT_FUNCTION(ts_PasteDIB) {
     DibHandle *destination = fetchImage(call);

@@ -4,17 +4,8 @@
 
 using namespace tessel;
 
-TS_EXPORT_FUNCTION(ts_DIBtoRLE) {
-    DibHandle *dib = fetchImage(call);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(compressRle(dib));
-}
-
-TS_EXPORT_FUNCTION(ts_RLEtoDIB) {
-    DibHandle *dib = fetchImage(call);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(expandRle(dib));
-}
+TS_EXPORT_FUNCTION(ts_DIBtoRLE) { return callExport<compressRle, ImageArg>(call); }
+TS_EXPORT_FUNCTION(ts_RLEtoDIB) { return callExport<expandRle, ImageArg>(call); }
 
 // 0 for an RLE8/RLE4 image, else -1. Only an unknown handle leaves a code behind.
 TS_EXPORT_FUNCTION(ts_IsRLE) {
