@@ -69,23 +69,31 @@ struct CombinedChannel {
 
 void combineChannel(const FilterChannel &c, const std::uint8_t table[256], CombinedChannel *out);
 
-template <typename Word> void forEachWordByTables(DibHandle *dib, const FilterChannels &c, const std::uint8_t *const tables[3]) {
-    CombinedChannel r, g, b;
-    combineChannel(c.red, tables[0], &r);
-    combineChannel(c.green, tables[1], &g);
-    combineChannel(c.blue, tables[2], &b);
+// Rewrites every Word pixel of the image through change(pixel, &out), which returns false to
+// leave a pixel as it was.
+template <typename Word, typename Change> void rewriteWords(DibHandle *dib, Change change) {
     const BitmapInfoHeader &h = dibHeader(dib);
     std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
     for (std::int32_t y = 0; y < h.biHeight; ++y) {
         std::uint8_t *row = dib->bits + std::size_t(stride) * y;
         for (std::int32_t x = 0; x < h.biWidth; ++x) {
-            Word pixel;
+            Word pixel, out{};
             std::memcpy(&pixel, row + sizeof(Word) * x, sizeof pixel);
-            auto out = Word(r.value[(pixel & r.mask) >> r.shift] | g.value[(pixel & g.mask) >> g.shift] |
-                            b.value[(pixel & b.mask) >> b.shift]);
-            std::memcpy(row + sizeof(Word) * x, &out, sizeof out);
+            if (change(pixel, &out)) std::memcpy(row + sizeof(Word) * x, &out, sizeof out);
         }
     }
+}
+
+template <typename Word> void forEachWordByTables(DibHandle *dib, const FilterChannels &c, const std::uint8_t *const tables[3]) {
+    CombinedChannel r, g, b;
+    combineChannel(c.red, tables[0], &r);
+    combineChannel(c.green, tables[1], &g);
+    combineChannel(c.blue, tables[2], &b);
+    rewriteWords<Word>(dib, [&](Word pixel, Word *out) {
+        *out = Word(r.value[(pixel & r.mask) >> r.shift] | g.value[(pixel & g.mask) >> g.shift] |
+                    b.value[(pixel & b.mask) >> b.shift]);
+        return true;
+    });
 }
 
 template <typename Word, typename Op> void forEachWordColour(DibHandle *dib, Op &op) {
@@ -97,19 +105,12 @@ template <typename Word, typename Op> void forEachWordColour(DibHandle *dib, Op 
             return forEachWordByTables<Word>(dib, c, tables);
         }
     }
-    const BitmapInfoHeader &h = dibHeader(dib);
-    std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
-    for (std::int32_t y = 0; y < h.biHeight; ++y) {
-        std::uint8_t *row = dib->bits + std::size_t(stride) * y;
-        for (std::int32_t x = 0; x < h.biWidth; ++x) {
-            Word pixel;
-            std::memcpy(&pixel, row + sizeof(Word) * x, sizeof pixel);
-            std::uint8_t r = c.red.widen(pixel), g = c.green.widen(pixel), b = c.blue.widen(pixel);
-            if (!op(r, g, b)) continue;
-            Word out = Word(c.red.narrowed[r] | c.green.narrowed[g] | c.blue.narrowed[b]);
-            std::memcpy(row + sizeof(Word) * x, &out, sizeof out);
-        }
-    }
+    rewriteWords<Word>(dib, [&](Word pixel, Word *out) {
+        std::uint8_t r = c.red.widen(pixel), g = c.green.widen(pixel), b = c.blue.widen(pixel);
+        if (!op(r, g, b)) return false;
+        *out = Word(c.red.narrowed[r] | c.green.narrowed[g] | c.blue.narrowed[b]);
+        return true;
+    });
 }
 
 // Applies op to every colour of the image. Cannot fail; other bit counts change nothing.
