@@ -50,29 +50,25 @@ TS_EXPORT_FUNCTION(ts_DIBtoDC) {
     return exportResult(drawOnScreen(screen, dib, r, refresh));
 }
 
-TS_EXPORT_FUNCTION(ts_DIBtoDCex) {
+namespace {
+
+// The two stretched draws: target, image, source and raster operation; the second also takes
+// the stretch mode.
+std::int32_t stretchedDraw(HostCallInfo *call, DrawScale scale) {
     HostScreen *screen = fetchScreen(call);
     DrawRequest r;
-    r.scale = DrawScale::Stretched;
+    r.scale = scale;
     r.target = fetchRect(call);
     DibHandle *dib = fetchImage(call);
     r.source = fetchRect(call);
     r.rop = std::uint32_t(fetchIntOr(call, std::int32_t(SRCCOPY)));
+    if (scale == DrawScale::StretchedWithMode) r.mode = fetchIntOr(call, HALFTONE);
     std::int32_t refresh = fetchIntOr(call, 1);
     if (std::int32_t e = hostError(call)) return e;
     return exportResult(drawOnScreen(screen, dib, r, refresh));
 }
 
-TS_EXPORT_FUNCTION(ts_DIBtoDCex2) {
-    HostScreen *screen = fetchScreen(call);
-    DrawRequest r;
-    r.scale = DrawScale::StretchedWithMode;
-    r.target = fetchRect(call);
-    DibHandle *dib = fetchImage(call);
-    r.source = fetchRect(call);
-    r.rop = std::uint32_t(fetchIntOr(call, std::int32_t(SRCCOPY)));
-    r.mode = fetchIntOr(call, HALFTONE);
-    std::int32_t refresh = fetchIntOr(call, 1);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(drawOnScreen(screen, dib, r, refresh));
-}
+} // namespace
+
+TS_EXPORT_FUNCTION(ts_DIBtoDCex) { return stretchedDraw(call, DrawScale::Stretched); }
+TS_EXPORT_FUNCTION(ts_DIBtoDCex2) { return stretchedDraw(call, DrawScale::StretchedWithMode); }

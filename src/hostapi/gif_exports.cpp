@@ -22,9 +22,7 @@ TS_EXPORT_FUNCTION(ts_GIFtoDIBex) {
     if (!isIntVariable(infoArray)) return HostWrongType;
     std::int32_t values[GifInfoElements];
     readInts(infoArray, values, GifInfoElements);
-    GifInfo info;
-    info.flags = std::uint32_t(values[0]); // requests
-    info.minColourBits = values[8];
+    GifInfo info = gifRequestFromInts(values);
     std::int32_t ret = storeHandle(call, result, readGif(name, &info));
     if (ret == 0) {
         gifInfoToInts(info, values);

@@ -85,6 +85,13 @@ GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]) {
     return info;
 }
 
+GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]) {
+    GifInfo info;
+    info.flags = std::uint32_t(in[0]);
+    info.minColourBits = in[8];
+    return info;
+}
+
 PngInfo pngInfoFromInts(const std::int32_t in[PngInfoElements]) {
     return {std::uint32_t(in[0]), in[1] & 0xFFFF, in[2], std::uint32_t(in[3]), in[4], in[5]};
 }

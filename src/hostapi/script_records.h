@@ -34,6 +34,8 @@ std::int32_t scriptFromColourRef(std::uint32_t colour);
 constexpr std::int32_t GifInfoElements = 9;
 void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
 GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
+// What the reader takes as requests from the array: the flags and the minimum colour bits.
+GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]);
 
 // A PngInfo array: flags, compression level (its low 16 bits), filter, gamma, transparent and
 // background colour; the query reports the level as 0.

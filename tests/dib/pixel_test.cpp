@@ -21,21 +21,29 @@ TEST(MaskWidth, FirstClearBitAboveBitZero) {
     for (auto [mask, width] : cases) EXPECT_EQ(tessel::maskWidth(mask), width) << std::hex << mask;
 }
 
-std::uint8_t widenChannel(std::uint32_t value, std::uint32_t mask, unsigned shift) {
-    return tessel::makeChannelWidener(mask, shift)(value);
+struct WidenCase {
+    const char *name;
+    std::uint32_t value, mask;
+    unsigned shift;
+    std::uint8_t widened;
+};
+
+class WidenChannel : public ::testing::TestWithParam<WidenCase> {};
+
+TEST_P(WidenChannel, RoundsAndNeverMisbehaves) {
+    const WidenCase &c = GetParam();
+    EXPECT_EQ(tessel::makeChannelWidener(c.mask, c.shift)(c.value), c.widened);
 }
 
-TEST(WidenChannel, RoundsAndNeverMisbehaves) {
-    EXPECT_EQ(widenChannel(0x7FFF, 0x7C00, 10), 255);
-    EXPECT_EQ(widenChannel(0x0001, 0x001F, 0), 8);
-    EXPECT_EQ(widenChannel(0x0020, 0x07E0, 5), 4);
-    EXPECT_EQ(widenChannel(0x07E0, 0x07E0, 5), 255);
-    EXPECT_EQ(widenChannel(0x80000000u, 0xFFFFFFFFu, 0), 128);
-    EXPECT_EQ(widenChannel(0xFFFF, 0, 0), 0);            // zero mask
-    EXPECT_EQ(widenChannel(0xFFFFFFFF, 0xF0, 32), 0);    // shift out of range
-    EXPECT_EQ(widenChannel(0xFFFFFFFF, 0x0F, 4), 0);     // nothing left above the shift
-    EXPECT_EQ(widenChannel(0xFFFFFFFF, 0x101, 0), 255);  // holes in the mask: v never exceeds max
-}
+INSTANTIATE_TEST_SUITE_P(
+    Channels, WidenChannel,
+    ::testing::Values(WidenCase{"red555Full", 0x7FFF, 0x7C00, 10, 255}, WidenCase{"blueOne", 0x0001, 0x001F, 0, 8},
+                      WidenCase{"green565One", 0x0020, 0x07E0, 5, 4}, WidenCase{"green565Full", 0x07E0, 0x07E0, 5, 255},
+                      WidenCase{"wholeWord", 0x80000000u, 0xFFFFFFFFu, 0, 128}, WidenCase{"zeroMask", 0xFFFF, 0, 0, 0},
+                      WidenCase{"shiftOutOfRange", 0xFFFFFFFF, 0xF0, 32, 0},
+                      WidenCase{"nothingAboveTheShift", 0xFFFFFFFF, 0x0F, 4, 0},
+                      WidenCase{"holesInTheMask", 0xFFFFFFFF, 0x101, 0, 255}), // v never exceeds max
+    [](const ::testing::TestParamInfo<WidenCase> &i) { return std::string(i.param.name); });
 
 // Reads (x, y) through the export: the colour as 0x00RRGGBB, or -1.
 std::int32_t pixel(TestHost &t, std::int32_t image, std::int32_t x, std::int32_t y) {
