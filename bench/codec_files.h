@@ -26,7 +26,7 @@ inline bool writeFiles() {
     if (!photo) return false;
     std::filesystem::create_directories(benchimages::folder());
     tessel::DibPtr reduced = tessel::copyDib(photo);
-    return reduced && tessel::convertTo8Bit(reduced.get(), 0, tessel::NoDiffusion) &&
+    return reduced && tessel::convertTo8Bit(reduced.get(), {}, tessel::NoDither) &&
            tessel::writeJpeg(path("photo.jpg").c_str(), photo, 90, 0) && tessel::writePng(path("photo.png").c_str(), photo, 0) &&
            tessel::writePng(path("photo-p8.png").c_str(), reduced.get(), 0);
 }

@@ -15,7 +15,8 @@ void BM_convertTo16BitDithered_photo(benchmark::State &state) {
         state.PauseTiming();
         tessel::DibPtr image = tessel::copyDib(photo);
         state.ResumeTiming();
-        if (!tessel::convertTo16BitDithered(image.get(), nullptr, option)) state.SkipWithError("failed");
+        if (!tessel::convertTo16BitDithered(image.get(), nullptr, tessel::decodeDitherOption(option)))
+            state.SkipWithError("failed");
         state.PauseTiming();
         image.reset();
         state.ResumeTiming();

@@ -16,7 +16,7 @@ void BM_convertTo8Bit_photo(benchmark::State &state) {
         state.PauseTiming();
         tessel::DibPtr image = tessel::copyDib(photo);
         state.ResumeTiming();
-        if (!tessel::convertTo8Bit(image.get(), 0, option)) state.SkipWithError("failed");
+        if (!tessel::convertTo8Bit(image.get(), {}, tessel::decodeDitherOption(option))) state.SkipWithError("failed");
         state.PauseTiming();
         image.reset();
         state.ResumeTiming();
@@ -48,7 +48,9 @@ void qualityOf(benchmark::State &state, const char *name) {
     double mse = 0;
     for (auto _ : state) {
         tessel::DibPtr image = tessel::copyDib(picture);
-        if (!tessel::convertTo8Bit(image.get(), paletteOption, ditherOption)) return state.SkipWithError("failed");
+        if (!tessel::convertTo8Bit(image.get(), tessel::decodePaletteOption(paletteOption),
+                                   tessel::decodeDitherOption(ditherOption)))
+            return state.SkipWithError("failed");
         mse = meanSquaredError(picture, image.get());
     }
     state.counters["mse"] = mse;

@@ -41,7 +41,7 @@ bool prepareImage(const DibHandle *source, const GifInfo &info, PreparedImage *o
     }
     unsigned sourceBits = std::min<unsigned>(dibHeader(source).biBitCount, 8);
     out->dib = copyDib(source);
-    if (!out->dib || !convertTo8Bit(out->dib.get(), 0, 0)) return false;
+    if (!out->dib || !convertTo8Bit(out->dib.get())) return false;
     if (dibIsRle(out->dib.get()) && !expandRle(out->dib.get())) return false;
     std::uint32_t used = dibHeader(out->dib.get()).biClrUsed;
     out->colourCount = std::clamp<std::uint32_t>(used ? used : 1u << sourceBits, 1, 256);

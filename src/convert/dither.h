@@ -1,4 +1,4 @@
-// Error diffusion shared by the 16-bit and the 8-bit converters: the ditherOption word, the
+// Error diffusion shared by the 16-bit and the 8-bit converters: the choice (dither_choice.h), the
 // three kernels and the engine that runs one or two passes over an image.
 //
 // The engine knows nothing of pixel formats. A format step supplies them:
@@ -13,22 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/dither_choice.h"
 #include "core/alloc.h"
 
 namespace tessel {
-
-// ditherOption values: 1-3 a kernel in one pass, 0x101-0x103 two passes blended after
-// clamping, 0x201-0x203 two passes blended before clamping, NoDiffusion none; anything else
-// is Floyd-Steinberg in one pass.
-constexpr std::int32_t NoDiffusion = 0x100000;
-
-enum TwoPassMode : int { SinglePass = 0, BlendAfterClamp = 1, BlendBeforeClamp = 2 };
-
-struct DitherChoice {
-    int kernel; // 1 simple, 2 Floyd-Steinberg, 3 Jarvis-Judice-Ninke; 0 = no diffusion
-    int mode;   // TwoPassMode
-};
-DitherChoice decodeDitherOption(std::int32_t option);
 
 struct Bgr {
     int b, g, r;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "convert/to8bit.h"
 #include "core/dib.h"
 
 namespace tessel {
@@ -50,16 +51,16 @@ void initCells(ColorCell *cells);
 // colourCount colours present come first.
 void sortCellsByCount(ColorCell *cells);
 // Splits the first box of colourCount cells and pixels pixels until there are 256 boxes or no
-// box has two cells; paletteOption bits 0-7 == 1 weigh the extents. Returns the box count.
-int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, std::int32_t paletteOption,
+// box has two cells, the extents weighed when asked. Returns the box count.
+int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, bool weighExtents,
              ColorBox *boxes);
-// The palette colour of a box by paletteOption bits 8-15.
-RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, std::int32_t paletteOption);
+// The palette colour of a box.
+RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, BoxColour colour);
 
 // The whole palette of a 15-bit image (16-bit DIB) in cells (Colors15 of them, scratch): up to
 // 256 entries written to palette, and code (Colors15 entries) reset to CodeUnknown but for
 // each entry's own key, which holds the entry's index.
-void buildMedianCutPalette(const DibHandle *source15, std::int32_t paletteOption, ColorCell *cells, RgbQuad *palette,
+void buildMedianCutPalette(const DibHandle *source15, PaletteChoice choice, ColorCell *cells, RgbQuad *palette,
                            std::uint16_t *code);
 
 } // namespace tessel

@@ -79,14 +79,13 @@ void mapWithoutDiffusion(PaletteLookup &lookup, const DibHandle *source, DibHand
 } // namespace
 
 bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::uint32_t colourCount,
-                       std::int32_t paletteOption, std::int32_t ditherOption) {
+                       PaletteChoice palette, DitherChoice choice) {
     const BitmapInfoHeader &h = dibHeader(source15), &d = dibHeader(destination);
     if (colourCount <= 256 || h.biBitCount != 16 || h.biCompression != BiRgb || d.biBitCount != 8 || d.biCompression != BiRgb ||
         destination->headerBytes < 40 + 4 * PaletteSize || d.biWidth != h.biWidth || d.biHeight != h.biHeight) {
         setError(ErrNoArgument);
         return false;
     }
-    const DitherChoice choice = decodeDitherOption(ditherOption);
     Diffusion diffusion;
     if (choice.kernel != 0 && !prepareDiffusion(choice, h.biWidth, h.biHeight, &diffusion)) return false;
     Array<ColorCell> cells = allocArray<ColorCell>(Colors15, false);
@@ -95,9 +94,9 @@ bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::u
         setError(ErrOutOfMemory);
         return false;
     }
-    RgbQuad *palette = dibPalette(destination);
-    buildMedianCutPalette(source15, paletteOption, cells.get(), palette, code.get());
-    PaletteLookup lookup{palette, code.get()};
+    RgbQuad *table = dibPalette(destination);
+    buildMedianCutPalette(source15, palette, cells.get(), table, code.get());
+    PaletteLookup lookup{table, code.get()};
     if (choice.kernel == 0) {
         mapWithoutDiffusion(lookup, source15, destination);
     } else {

@@ -39,9 +39,9 @@ Extent boxExtent(const ColorCell *cells, const ColorBox &box) {
 }
 
 // Green when its extent is at least the others, else red when at least blue's, else blue.
-int splitAxis(const Extent &e, std::int32_t paletteOption) {
+int splitAxis(const Extent &e, bool weighExtents) {
     long long xb = e.max[Blue] - e.min[Blue], xg = e.max[Green] - e.min[Green], xr = e.max[Red] - e.min[Red];
-    if ((paletteOption & 0xFF) == 1) xr *= 306, xg *= 601, xb *= 117;
+    if (weighExtents) xr *= 306, xg *= 601, xb *= 117;
     if (xg >= xr && xg >= xb) return Green;
     return xr >= xb ? Red : Blue;
 }
@@ -82,27 +82,26 @@ void sortCellsByCount(ColorCell *cells) {
     });
 }
 
-int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, std::int32_t paletteOption,
+int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, bool weighExtents,
              ColorBox *boxes) {
     int count = 1;
     boxes[0] = ColorBox{0, pixels, colourCount};
     while (count < PaletteSize) {
         ColorBox *box = std::find_if(boxes, boxes + count, [](const ColorBox &b) { return b.cells >= 2; });
         if (box == boxes + count) break;
-        const int axis = splitAxis(boxExtent(cells, *box), paletteOption);
+        const int axis = splitAxis(boxExtent(cells, *box), weighExtents);
         boxes[count++] = splitBox(cells, *box, axis);
         sortBoxes(boxes, count);
     }
     return count;
 }
 
-RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, std::int32_t paletteOption) {
-    const int mode = (paletteOption >> 8) & 0xFF;
+RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, BoxColour colour) {
     std::uint8_t out[3];
-    if (mode == 1 || mode == 2) {
+    if (colour != BoxColour::Middle) {
         std::uint64_t sum[3] = {0, 0, 0}, weight = 0;
         for (std::uint32_t i = box.start; i < box.start + box.cells; ++i) {
-            const std::uint64_t w = mode == 2 ? cells[i].count : 1;
+            const std::uint64_t w = colour == BoxColour::MeanByPixels ? cells[i].count : 1;
             for (int a = 0; a < 3; ++a) sum[a] += w * channel(cells[i], a);
             weight += w;
         }
@@ -126,19 +125,19 @@ void countPixels(const DibHandle *source, ColorCell *cells) {
 }
 
 // Builds the boxes and writes their colours into the palette, remembering each entry's key.
-void writeBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, std::int32_t paletteOption,
+void writeBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, PaletteChoice choice,
                 RgbQuad *palette, std::uint16_t *code) {
     ColorBox boxes[PaletteSize];
-    const int count = cutBoxes(cells, colourCount, pixels, paletteOption, boxes);
+    const int count = cutBoxes(cells, colourCount, pixels, choice.weighExtents, boxes);
     for (int k = 0; k < count; ++k) {
-        palette[k] = boxColor(cells, boxes[k], paletteOption);
+        palette[k] = boxColor(cells, boxes[k], choice.colour);
         code[colorKey(palette[k].blue, palette[k].green, palette[k].red)] = std::uint16_t(k);
     }
 }
 
 } // namespace
 
-void buildMedianCutPalette(const DibHandle *source15, std::int32_t paletteOption, ColorCell *cells, RgbQuad *palette,
+void buildMedianCutPalette(const DibHandle *source15, PaletteChoice choice, ColorCell *cells, RgbQuad *palette,
                            std::uint16_t *code) {
     initCells(cells);
     std::fill(code, code + Colors15, CodeUnknown);
@@ -149,7 +148,7 @@ void buildMedianCutPalette(const DibHandle *source15, std::int32_t paletteOption
         std::uint32_t(std::find_if(cells, cells + Colors15, [](const ColorCell &c) { return c.count == 0; }) - cells);
     const BitmapInfoHeader &h = dibHeader(source15);
     const std::uint32_t pixels = std::uint32_t(h.biWidth) * std::uint32_t(h.biHeight);
-    writeBoxes(cells, present, pixels, paletteOption, palette, code);
+    writeBoxes(cells, present, pixels, choice, palette, code);
 }
 
 } // namespace tessel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "convert/dither_choice.h"
 #include "core/dib.h"
 
 namespace tessel {
@@ -22,13 +23,12 @@ constexpr BitMasks Masks555{0x7C00, 0x03E0, 0x001F};
 // image untouched.
 bool convertTo16Bit(DibHandle *dib, const BitMasks *masks);
 
-// The same with error diffusion chosen by ditherOption (see dither.h); the masks are stored as
-// given. ditherOption NoDiffusion is convertTo16Bit.
-bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption);
+// The same with error diffusion; the masks are stored as given. NoDither is convertTo16Bit.
+bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, DitherChoice dither);
 
 // The converted image as a new image, the source untouched (no "already in the layout"
 // test): what the two converters above put in place of the old block.
 DibPtr make16Bit(const DibHandle *dib, const BitMasks *masks);
-DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption);
+DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, DitherChoice dither);
 
 } // namespace tessel

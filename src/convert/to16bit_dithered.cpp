@@ -58,7 +58,7 @@ bool diffusionSource(const DibHandle *dib, PlainDib *out) {
     if (bits == 8 || bits == 24) return plainPixels(dib, out);
     DibPtr copy = copyDib(dib);
     if (!copy) return false;
-    if (bits > 8 ? !convertTo24Bit(copy.get()) : !convertTo8Bit(copy.get(), 0, 0)) return false;
+    if (bits > 8 ? !convertTo24Bit(copy.get()) : !convertTo8Bit(copy.get())) return false;
     out->owned = std::move(copy);
     out->dib = out->owned.get();
     return true;
@@ -66,8 +66,7 @@ bool diffusionSource(const DibHandle *dib, PlainDib *out) {
 
 } // namespace
 
-DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption) {
-    const DitherChoice choice = decodeDitherOption(ditherOption);
+DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, DitherChoice choice) {
     if (choice.kernel == 0) return make16Bit(dib, masks);
     DibPtr target = blankTarget(dib, masks);
     if (!target) return nullptr;
@@ -86,10 +85,10 @@ DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, std::int32
     return target;
 }
 
-bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, std::int32_t ditherOption) {
+bool convertTo16BitDithered(DibHandle *dib, const BitMasks *masks, DitherChoice dither) {
     if (!dib) return fail(ErrNoImage);
     if (inLayout16(dib, masks)) return true;
-    DibPtr target = makeDithered16Bit(dib, masks, ditherOption);
+    DibPtr target = makeDithered16Bit(dib, masks, dither);
     if (!target) return false;
     adoptDib(dib, std::move(target));
     return true;

@@ -25,7 +25,7 @@ struct Reduction {
 // Images of more than 256 colours are reduced to 5-5-5 first (with the same diffusion); a
 // count that cannot be made is a failure, never a guess. Only "more than 256" matters for a
 // large count, so counting stops there; the median cut counts its colours itself.
-bool prepareReduction(const DibHandle *dib, std::int32_t ditherOption, Reduction *out) {
+bool prepareReduction(const DibHandle *dib, DitherChoice dither, Reduction *out) {
     out->source = dib;
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biBitCount < 8) {
@@ -34,7 +34,7 @@ bool prepareReduction(const DibHandle *dib, std::int32_t ditherOption, Reduction
     }
     if (!countColoursUpTo(dib, 256, &out->colours)) return false;
     if (out->colours > 256 && !inLayout16(dib, nullptr)) {
-        out->reduced = makeDithered16Bit(dib, nullptr, ditherOption);
+        out->reduced = makeDithered16Bit(dib, nullptr, dither);
         if (!out->reduced || !countColoursUpTo(out->reduced.get(), 256, &out->colours)) return false;
         out->source = out->reduced.get();
     }
@@ -74,18 +74,25 @@ bool fillExact(DibHandle *target, const DibHandle *source) {
 
 } // namespace
 
-bool convertTo8Bit(DibHandle *dib, std::int32_t paletteOption, std::int32_t ditherOption) {
+PaletteChoice decodePaletteOption(std::int32_t option) {
+    const int colour = (option >> 8) & 0xFF;
+    return {(option & 0xFF) == 1, colour == 1   ? BoxColour::MeanOfCells
+                                  : colour == 2 ? BoxColour::MeanByPixels
+                                                : BoxColour::Middle};
+}
+
+bool convertTo8Bit(DibHandle *dib, PaletteChoice palette, DitherChoice dither) {
     if (!dib) return fail(ErrNoImage);
     if (dibHeader(dib).biBitCount == 8) return true;
     // No pixel of another depth maps to an index, and above 8 bits its colour count of 0 would
     // ask for an image with no colour table: refused before anything is made.
     if (!isDibBitCount(dibHeader(dib).biBitCount)) return fail(ErrBadBitCount);
     Reduction r;
-    if (!prepareReduction(dib, ditherOption, &r)) return false;
+    if (!prepareReduction(dib, dither, &r)) return false;
     DibPtr target = blankTarget(r.source, r.entries);
     if (!target) return false;
     const bool filled = r.colours > 256
-                            ? quantizeMedianCut(target.get(), r.source, r.colours, paletteOption, ditherOption)
+                            ? quantizeMedianCut(target.get(), r.source, r.colours, palette, dither)
                             : fillExact(target.get(), r.source);
     if (!filled) return false;
     r = Reduction{};

@@ -4,17 +4,27 @@
 
 #include <cstdint>
 
+#include "convert/dither_choice.h"
 #include "core/dib.h"
 
 namespace tessel {
 
-// paletteOption: bits 0-7 == 1 weigh the box extents (red 306, green 601, blue 117); bits 8-15
-// choose the palette colour of a box: 1 plain mean of its cells, 2 mean weighted by pixel
-// counts, anything else the middle of its extent. ditherOption: see dither.h (0 is
-// Floyd-Steinberg, NoDiffusion maps each colour to its entry without diffusion).
+// How the median cut makes its palette: the box extents weighed (red 306, green 601, blue 117)
+// or not, and the colour of a box: the middle of its extent, the plain mean of its cells, or
+// their mean weighted by pixel counts.
+enum class BoxColour { Middle, MeanOfCells, MeanByPixels };
+struct PaletteChoice {
+    bool weighExtents = false;
+    BoxColour colour = BoxColour::Middle;
+};
+// The script's paletteOption word, decoded by the exports: bits 0-7 == 1 weigh the extents;
+// bits 8-15 are 1 for the mean of the cells, 2 for the mean by pixels, anything else the middle.
+PaletteChoice decodePaletteOption(std::int32_t option);
+
+// NoDither maps each colour to its entry without diffusion.
 // An 8-bit image (also RLE8) is left as it is. False with the error word set on failure, the
 // image untouched.
-bool convertTo8Bit(DibHandle *dib, std::int32_t paletteOption = 0, std::int32_t ditherOption = 0);
+bool convertTo8Bit(DibHandle *dib, PaletteChoice palette = {}, DitherChoice dither = FloydSteinberg);
 
 // Fills the pixels of a new 8-bit image from a plain source of 1, 4 or 24 bits; for 24 bits it
 // also builds the colour table, the colours in order of first appearance. The destination's
@@ -25,6 +35,6 @@ bool mapExactPalette(DibHandle *destination, const DibHandle *source);
 // of more than 256 distinct 15-bit values (colourCount > 256; the exact number is taken from
 // the histogram). False with ErrOutOfMemory on failure.
 bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::uint32_t colourCount,
-                       std::int32_t paletteOption, std::int32_t ditherOption);
+                       PaletteChoice palette, DitherChoice dither);
 
 } // namespace tessel

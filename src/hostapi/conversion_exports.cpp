@@ -46,7 +46,12 @@ TS_EXPORT_FUNCTION(ts_DIBto16BitEx) {
     std::int32_t ditherOption = fetchIntOr(call, 0);
     MaskArgs m = fetchMasks(call);
     if (std::int32_t e = hostError(call)) return e;
-    return exportResult(convertTo16BitDithered(dib, m.given(), ditherOption));
+    return exportResult(convertTo16BitDithered(dib, m.given(), decodeDitherOption(ditherOption)));
 }
 
-TS_EXPORT_FUNCTION(ts_DIBto8Bit) { return callExport<convertTo8Bit, ImageArg, IntArg<>, IntArg<>>(call); }
+TS_EXPORT_FUNCTION(ts_DIBto8Bit) {
+    DibHandle *dib = fetchImage(call);
+    const std::int32_t paletteOption = fetchIntOr(call, 0), ditherOption = fetchIntOr(call, 0);
+    if (std::int32_t e = hostError(call)) return e;
+    return exportResult(convertTo8Bit(dib, decodePaletteOption(paletteOption), decodeDitherOption(ditherOption)));
+}

@@ -441,7 +441,7 @@ TEST(MedianCut, SplitsAtTheShortestPrefixReachingHalfThePixels) {
     // green has the largest extent; sorted by green the counts are 1, 1, 10.
     tessel::ColorCell cells[3] = {cell(0, 90, 0, 10), cell(0, 0, 0, 1), cell(0, 40, 0, 1)};
     tessel::ColorBox boxes[256];
-    int count = tessel::cutBoxes(cells, 3, 12, 0, boxes);
+    int count = tessel::cutBoxes(cells, 3, 12, false, boxes);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(boxes[0].pixels, 10u);
     EXPECT_EQ(boxes[0].cells, 1u);
@@ -455,7 +455,7 @@ TEST(MedianCut, WeightedExtentsChangeTheAxis) {
     for (std::int32_t option : {0, 1}) {
         tessel::ColorCell cells[4] = {cell(0, 0, 0, 5), cell(0, 6, 10, 5), cell(0, 6, 0, 5), cell(0, 0, 10, 5)};
         tessel::ColorBox boxes[256];
-        ASSERT_EQ(tessel::cutBoxes(cells, 4, 20, option, boxes), 4);
+        ASSERT_EQ(tessel::cutBoxes(cells, 4, 20, tessel::decodePaletteOption(option).weighExtents, boxes), 4);
         // after the first split the lower box holds the two cells with the small value on the axis
         tessel::ColorCell sorted[4];
         std::copy(cells, cells + 4, sorted);
@@ -468,10 +468,14 @@ TEST(MedianCut, BoxColours) {
     tessel::ColorCell cells[3] = {cell(0, 0, 0, 3), cell(255, 8, 16, 1), cell(66, 33, 99, 0)};
     tessel::ColorBox box{0, 4, 2};
     auto rgb = [](tessel::RgbQuad q) { return std::vector<int>{q.blue, q.green, q.red}; };
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, 0)), (std::vector<int>{128, 4, 8}));        // middle
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, 0x100)), (std::vector<int>{128, 4, 8}));    // mean of cells
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, 0x200)), (std::vector<int>{64, 2, 4}));     // by pixels
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, 0xFF01)), (std::vector<int>{128, 4, 8}));   // other: middle
+    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0).colour)),
+              (std::vector<int>{128, 4, 8})); // middle
+    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0x100).colour)),
+              (std::vector<int>{128, 4, 8})); // mean of cells
+    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0x200).colour)),
+              (std::vector<int>{64, 2, 4})); // by pixels
+    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0xFF01).colour)),
+              (std::vector<int>{128, 4, 8})); // other: middle
 }
 
 TEST(MedianCut, FiveBitLevels) {
