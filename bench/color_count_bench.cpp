@@ -11,7 +11,7 @@ void BM_countColors24_photo(benchmark::State &state) {
     const tessel::DibHandle *photo = benchimages::picture("photo");
     if (!photo) return state.SkipWithError("no photo");
     std::uint32_t count = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(count = tessel::countColours(photo));
+    for (auto _ : state) benchmark::DoNotOptimize(count = tessel::countColors(photo));
     state.counters["colours"] = count;
     state.SetItemsProcessed(state.iterations() * benchimages::pixelCount(photo));
     state.SetBytesProcessed(state.iterations() * benchimages::pixelCount(photo) * 3);

@@ -171,7 +171,7 @@ Counted countValues(const DibHandle *dib, std::uint32_t limit, std::uint32_t *co
 
 } // namespace
 
-std::uint32_t countColours(const DibHandle *dib) {
+std::uint32_t countColors(const DibHandle *dib) {
     std::uint32_t count = 0;
     return countValues(dib, UINT32_MAX, &count) == Counted::Ok ? count : 0;
 }

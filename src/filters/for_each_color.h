@@ -1,4 +1,4 @@
-// forEachColour: the one way every colour filter reaches the colours of an image, in the
+// forEachColor: the one way every colour filter reaches the colours of an image, in the
 // image's own format. Palette images have only their colour table rewritten (pixels, even
 // run-length-compressed ones, stay as they are); 24-bit pixels are rewritten byte by byte;
 // 16- and 32-bit pixels are widened to 8 bits per channel, changed and narrowed back.
@@ -114,7 +114,7 @@ template <typename Word, typename Op> void forEachWordColour(DibHandle *dib, Op 
 }
 
 // Applies op to every colour of the image. Cannot fail; other bit counts change nothing.
-template <typename Op> void forEachColour(DibHandle *dib, Op &&op) {
+template <typename Op> void forEachColor(DibHandle *dib, Op &&op) {
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biWidth <= 0 || h.biHeight <= 0) return;
     switch (h.biBitCount) {

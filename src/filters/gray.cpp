@@ -42,7 +42,7 @@ bool grayDib(DibHandle *dib, std::int32_t strength) {
         return false;
     }
     std::uint32_t a = strength <= 0 ? 0 : strength >= 255 ? 255 : std::uint32_t(strength);
-    forEachColour(dib, GrayOp{a});
+    forEachColor(dib, GrayOp{a});
     return true;
 }
 

@@ -71,7 +71,7 @@ bool repaintDib(DibHandle *dib, const RepaintPair *pairs, std::int32_t count) {
     PairIndex index;
     bool indexed = count <= IndexedPairs;
     if (indexed) buildIndex(index, pairs, count, lastWins);
-    forEachColour(dib, RepaintOp{pairs, count, lastWins, indexed ? &index : nullptr});
+    forEachColor(dib, RepaintOp{pairs, count, lastWins, indexed ? &index : nullptr});
     return true;
 }
 

@@ -46,7 +46,7 @@ bool replaceChannels(DibHandle *dib, unsigned redFrom, unsigned greenFrom, unsig
         setError(ErrNoImage);
         return false;
     }
-    forEachColour(dib, ReplaceOp{{redFrom % 3, greenFrom % 3, blueFrom % 3}});
+    forEachColor(dib, ReplaceOp{{redFrom % 3, greenFrom % 3, blueFrom % 3}});
     return true;
 }
 

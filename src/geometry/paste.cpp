@@ -70,7 +70,7 @@ void pasteBlend(const PasteContext &c, const PasteRun &r) {
 }
 
 // The key is a packed colour; one with bits above 23 set matches no pixel.
-void pasteColourKey(const PasteContext &c, const PasteRun &r) {
+void pasteColorKey(const PasteContext &c, const PasteRun &r) {
     auto key = std::uint32_t(c.param);
     if (key > 0xFFFFFF) return pasteCopy(c, r);
     const std::uint8_t k[3] = {std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)};
@@ -149,7 +149,7 @@ void pasteAlphaMask(const PasteContext &c, const PasteRun &r) {
 
 using Combiner = void (*)(const PasteContext &, const PasteRun &);
 // Indexed by PasteMode.
-constexpr Combiner combiners[] = {pasteCopy, pasteBlend, pasteColourKey, pasteEdgeFade, pasteAlphaMask};
+constexpr Combiner combiners[] = {pasteCopy, pasteBlend, pasteColorKey, pasteEdgeFade, pasteAlphaMask};
 
 std::int32_t wrap(std::int32_t v, std::int32_t size) {
     std::int64_t r = std::int64_t(v) % size;

@@ -31,7 +31,7 @@ TS_EXPORT_FUNCTION(ts_DIBto24Bit) { return callExport<convertTo24Bit, ImageArg>(
 TS_EXPORT_FUNCTION(ts_ColorDIB) {
     DibHandle *dib = fetchImage(call);
     if (std::int32_t e = hostError(call)) return e;
-    return -std::int32_t(countColours(dib));
+    return -std::int32_t(countColors(dib));
 }
 
 TS_EXPORT_FUNCTION(ts_DIBto16Bit) {

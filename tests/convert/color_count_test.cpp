@@ -135,7 +135,7 @@ TEST(CountColors, BitFieldMasksAgainstAPlainSet) {
         for (std::uint32_t v : values) seen.insert(v & c.valueMask);
         tessel::DibPtr dib = makeDib({.width = w, .height = h, .bits = c.bits, .compression = 3, .masks = c.masks, .pixels = packValues(w, h, c.bits, values)});
         ASSERT_TRUE(dib);
-        EXPECT_EQ(tessel::countColours(dib.get()), seen.size());
+        EXPECT_EQ(tessel::countColors(dib.get()), seen.size());
     }
 }
 
@@ -152,9 +152,9 @@ TEST(CountColors, CheckedCountAndNoImage) {
     EXPECT_LE(count, 3000u);
     EXPECT_TRUE(tessel::countColoursUpTo(many.get(), 5000, &count));
     EXPECT_EQ(count, 3000u);
-    EXPECT_EQ(tessel::countColours(many.get()), 3000u);
+    EXPECT_EQ(tessel::countColors(many.get()), 3000u);
     tessel::DibHandle *none = nullptr;
-    EXPECT_EQ(tessel::countColours(none), 0u);
+    EXPECT_EQ(tessel::countColors(none), 0u);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_P(MaskShapes, TheFiltersSeeTheRule) {
     tessel::DibPtr dib = image(s);
     ASSERT_TRUE(dib);
     std::vector<tessel::BgrPixel> seen;
-    tessel::forEachColour(dib.get(), [&](std::uint8_t &r, std::uint8_t &g, std::uint8_t &b) {
+    tessel::forEachColor(dib.get(), [&](std::uint8_t &r, std::uint8_t &g, std::uint8_t &b) {
         seen.push_back({b, g, r});
         return false;
     });

@@ -59,7 +59,7 @@ TEST(WordPixels, CombinedTablesMatchThePlainPath) {
         for (int v = 0; v < 256; ++v)
             table.red[v] = std::uint8_t(random()), table.green[v] = std::uint8_t(random()), table.blue[v] = std::uint8_t(random());
         DibPtr plain = copyDib(dib.get());
-        forEachColour(plain.get(), PlainTone{&table});
+        forEachColor(plain.get(), PlainTone{&table});
         ASSERT_TRUE(applyToneTable(dib.get(), &table));
         EXPECT_EQ(std::vector<std::uint8_t>(dib->bits, dib->bits + dib->imageBytes),
                   std::vector<std::uint8_t>(plain->bits, plain->bits + plain->imageBytes))

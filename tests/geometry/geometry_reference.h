@@ -162,7 +162,7 @@ inline std::uint32_t blend(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
 
 inline std::uint32_t pasteCopy(const PasteContext &c) { return c.sourcePixel; }
 inline std::uint32_t pasteBlend(const PasteContext &c) { return blend(c.destPixel, c.sourcePixel, std::uint32_t(c.param)); }
-inline std::uint32_t pasteColourKey(const PasteContext &c) {
+inline std::uint32_t pasteColorKey(const PasteContext &c) {
     return c.sourcePixel == std::uint32_t(c.param) ? c.destPixel : c.sourcePixel;
 }
 inline std::uint32_t pasteEdgeFade(const PasteContext &c) {
@@ -235,7 +235,7 @@ void runPaste(DibHandle *dst, const DibHandle *src, const Span &s, const PasteCo
 }
 
 using PasteLoop = void (*)(DibHandle *, const DibHandle *, const Span &, const PasteContext &);
-constexpr PasteLoop pasteLoops[] = {runPaste<pasteCopy>, runPaste<pasteBlend>, runPaste<pasteColourKey>,
+constexpr PasteLoop pasteLoops[] = {runPaste<pasteCopy>, runPaste<pasteBlend>, runPaste<pasteColorKey>,
                                     runPaste<pasteEdgeFade>, runPaste<pasteAlphaMask>};
 
 inline bool maskCovers(const DibHandle *mask, const Span &s) {
