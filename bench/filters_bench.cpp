@@ -2,12 +2,15 @@
 // (the physical limit). Pillow's equivalents run in bench/peers/filters_pillow.py.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <random>
 
 #include "core/dib.h"
 #include "filters/filters.h"
+#include "geometry/resize_rows.h"
+#include "simd/cpu.h"
 #include "filters/tone_rows.h"
 #include "filters/tone_table.h"
 
@@ -16,6 +19,25 @@ using namespace tessel;
 namespace {
 
 constexpr int Width = 4000, Height = 3000;
+
+template <typename Info, std::size_t N> const char *chosenName(const Info (&kernels)[N]) {
+    for (const Info &k : kernels)
+        if (k.supported()) return k.name;
+    return kernels[N - 1].name;
+}
+
+// The context lines of every run name the cap and the kernel each SIMD choice took under it.
+const bool contextAdded = [] {
+    const char *cap = std::getenv("TESSEL_CPU");
+    benchmark::AddCustomContext("TESSEL_CPU", cap && *cap ? cap : "(unset: native)");
+    benchmark::AddCustomContext("kernel tone rows 24-bit", chosenName(ToneRowKernels));
+    benchmark::AddCustomContext("kernel grey 24-bit", cpuSupports(CpuFeature::Avx2) ? "avx2" : "plain loop (baseline)");
+    benchmark::AddCustomContext("kernel resize pairs", chosenName(ResizePairKernels));
+    benchmark::AddCustomContext("plain loops built as", cpuSupports(CpuFeature::X86_64_v4) ? "x86-64-v4"
+                                                          : cpuSupports(CpuFeature::Avx2) ? "avx2"
+                                                                                          : "baseline");
+    return true;
+}();
 
 DibPtr photo(unsigned bits = 24) {
     BitmapInfoHeader h{40, Width, Height, 1, std::uint16_t(bits), 0, 0, 0, 0, 0, 0};
