@@ -20,7 +20,9 @@ Compare the CPU figures with the benchmarks' CPU column.
 The two sides choose different adaptive row filters (libpng's and Pillow's own heuristics), so
 zlib gets different bytes to compress. The last lines time zlib alone (level 6, Z_FILTERED,
 libpng's memory level 8) on the filtered rows of photo.png, which libpng wrote, and of Pillow's
-file: the part of the 24-bit encode that the filter choice alone decides.
+file: the part of the 24-bit encode that the filter choice alone decides; and zlib alone (level 6,
+default strategy, memory level 8) on the rows of photo-p8.png, which libpng wrote unfiltered:
+the floor of the palette encode.
 """
 import math
 import os
@@ -77,11 +79,11 @@ def filtered_rows(path):
     return zlib.decompress(b"".join(idat))
 
 
-def zlib_alone(path):
+def zlib_alone(path, strategy=zlib.Z_FILTERED):
     rows = filtered_rows(path)
 
     def compress():
-        z = zlib.compressobj(6, zlib.DEFLATED, 15, 8, zlib.Z_FILTERED)
+        z = zlib.compressobj(6, zlib.DEFLATED, 15, 8, strategy)
         z.compress(rows)
         z.flush()
     return measure(compress)[0]
@@ -109,6 +111,8 @@ def main():
     rgb.save(out_png, "PNG", compress_level=6, compress_type=zlib.Z_FILTERED)
     print(f"zlib alone on libpng's filtered rows (photo.png): {zlib_alone(png24):8.1f} ms CPU")
     print(f"zlib alone on Pillow's filtered rows:             {zlib_alone(out_png):8.1f} ms CPU")
+    print(f"zlib alone on libpng's rows (photo-p8.png):       "
+          f"{zlib_alone(png8, zlib.Z_DEFAULT_STRATEGY):8.1f} ms CPU")
 
 
 if __name__ == "__main__":

@@ -28,6 +28,15 @@ struct BlockMasks {
 };
 constexpr BlockMasks WholeBlock = {{~__mmask64(0), ~__mmask64(0), ~__mmask64(0)}};
 
+// The lookups are long chains, so the processor runs out of room to start the loads of later
+// blocks early by itself: each block asks for the bytes PrefetchDistance ahead.
+constexpr std::size_t PrefetchDistance = 1024;
+
+TESSEL_TARGET_AVX512BW void prefetchBlock(const std::uint8_t *p) {
+    for (std::size_t i = 0; i < BlockBytes; i += 64)
+        _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + i), _MM_HINT_T0);
+}
+
 __mmask64 firstBytes(std::size_t n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
 
 // The last, partial block of a run of `bytes` (below BlockBytes) bytes.
@@ -75,34 +84,41 @@ TESSEL_TARGET_AVX512VBMI void block(std::uint8_t *p, const PermuteTables &t, con
     store(p, m, {lookUp(c.blue, t.channel[0]), lookUp(c.green, t.channel[1]), lookUp(c.red, t.channel[2])});
 }
 
-struct SliceTables {
-    __m512i low[3][8], high[3][8]; // per channel; every 128-bit lane alike
+struct WordTables {
+    __m512i channel[3][4]; // blue, green, red; each two pairs of 2 x 32 words
 };
 
-TESSEL_TARGET_AVX512BW __m512i slice(const std::uint8_t *table, int i) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i));
-    if (i % 8) s = _mm_xor_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * i - 16)));
-    return _mm512_maskz_broadcast_i32x4(0xFFFF, s); // (the unmasked form trips a false warning)
-}
-
-TESSEL_TARGET_AVX512BW __m512i lookUp(__m512i x, const __m512i *low, const __m512i *high) {
-    const __m512i step = _mm512_set1_epi8(16);
-    __m512i a = x, b = _mm512_xor_si512(x, _mm512_set1_epi8(char(0x80)));
-    __m512i sum = _mm512_xor_si512(_mm512_shuffle_epi8(low[0], a), _mm512_shuffle_epi8(high[0], b));
-    for (int i = 1; i < 8; ++i) {
-        a = _mm512_subs_epi8(a, step);
-        b = _mm512_subs_epi8(b, step);
-        // 0x96: the xor of all three operands
-        sum = _mm512_ternarylogic_epi32(sum, _mm512_shuffle_epi8(low[i], a), _mm512_shuffle_epi8(high[i], b), 0x96);
+// Word j of pair q (j below 64) holds entry 64 q + j in its low byte and entry 64 q + j + 128 in
+// its high byte, so a value's low six bits pick the word, bit 6 the pair and bit 7 the byte.
+TESSEL_TARGET_AVX512BW void setUp(WordTables &t, const ToneTable &table) {
+    const std::uint8_t *source[3] = {table.blue, table.green, table.red};
+    alignas(64) std::uint16_t words[128];
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 128; ++i) words[i] = std::uint16_t(source[c][i % 64 + (i / 64) * 64] | source[c][i + 128] << 8);
+        for (int k = 0; k < 4; ++k) t.channel[c][k] = _mm512_load_si512(words + 32 * k);
     }
-    return sum;
 }
 
-TESSEL_TARGET_AVX512BW void block(std::uint8_t *p, const SliceTables &t, const BlockMasks &m) {
+// The words of pair 0 or 1 picked by bits 0 to 5 and 6 of each 16-bit lane's index.
+TESSEL_TARGET_AVX512BW __m512i pairWords(__m512i index, __mmask32 pair1, const __m512i *t) {
+    return _mm512_mask_blend_epi16(pair1, _mm512_permutex2var_epi16(t[0], index, t[1]), _mm512_permutex2var_epi16(t[2], index, t[3]));
+}
+
+// Even bytes index with the whole 16-bit lane (the permutes read only its low six bits), odd
+// bytes with the lane shifted down; bit 7 of a byte then moves the word's byte into place.
+TESSEL_TARGET_AVX512BW __m512i lookUpBytes(__m512i x, const __m512i *t) {
+    __m512i odd = _mm512_srli_epi16(x, 8);
+    __m512i even = pairWords(x, _mm512_movepi16_mask(_mm512_slli_epi16(x, 9)), t);
+    __m512i high = pairWords(odd, _mm512_movepi16_mask(_mm512_slli_epi16(x, 1)), t);
+    even = _mm512_mask_srli_epi16(even, _mm512_movepi16_mask(_mm512_slli_epi16(x, 8)), even, 8);
+    high = _mm512_mask_slli_epi16(high, ~_mm512_movepi16_mask(x), high, 8);
+    return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAu, even, high);
+}
+
+TESSEL_TARGET_AVX512BW void wordBlock(std::uint8_t *p, const WordTables &t, const BlockMasks &m) {
     Channels c = load(p, m);
     store(p, m,
-          {lookUp(c.blue, t.low[0], t.high[0]), lookUp(c.green, t.low[1], t.high[1]),
-           lookUp(c.red, t.low[2], t.high[2])});
+          {lookUpBytes(c.blue, t.channel[0]), lookUpBytes(c.green, t.channel[1]), lookUpBytes(c.red, t.channel[2])});
 }
 
 } // namespace
@@ -118,13 +134,14 @@ TESSEL_TARGET_AVX512VBMI void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, 
 }
 
 TESSEL_TARGET_AVX512BW void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
-    SliceTables t;
-    const std::uint8_t *source[3] = {table.blue, table.green, table.red};
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 8; ++i) t.low[c][i] = slice(source[c], i), t.high[c][i] = slice(source[c], i + 8);
+    WordTables t;
+    setUp(t, table);
     std::size_t bytes = pixels * 3;
-    for (; bytes >= BlockBytes; bytes -= BlockBytes, p += BlockBytes) block(p, t, WholeBlock);
-    if (bytes) block(p, t, tailMasks(bytes));
+    for (; bytes >= BlockBytes; bytes -= BlockBytes, p += BlockBytes) {
+        prefetchBlock(p);
+        wordBlock(p, t, WholeBlock);
+    }
+    if (bytes) wordBlock(p, t, tailMasks(bytes));
 }
 
 } // namespace tessel
