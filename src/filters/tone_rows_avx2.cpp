@@ -14,7 +14,7 @@
 namespace tessel {
 namespace {
 
-constexpr std::size_t BlockPixels = 32;
+constexpr std::size_t BlockPixels = 32, PrefetchDistance = 1024;
 
 struct Slices {
     __m256i low[8], high[8]; // both lanes alike
@@ -79,7 +79,11 @@ TESSEL_TARGET_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const 
     if (pixels >= BlockPixels) {
         Avx2Tables t;
         setUp(t, table);
-        for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) block(p, t);
+        for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) {
+            // Asking for the bytes ahead keeps the loads from waiting on memory (measured).
+            for (int i = 0; i < 2; ++i) _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
+            block(p, t);
+        }
     }
     toneRowsPortable(p, pixels, table);
 }

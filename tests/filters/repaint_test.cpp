@@ -1,0 +1,70 @@
+// Repaint of whole 24-bit images (the run loop and its per-channel test) against the rule,
+// pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "dib/dib.h"
+#include "filters/filters.h"
+
+using namespace tessel;
+
+namespace {
+
+// The 24-bit rule, pixel by pixel: the last pair whose source is the pixel's colour decides.
+std::vector<std::uint8_t> expectedRepaint(std::vector<std::uint8_t> bytes, std::int32_t width, std::int32_t height,
+                                          const std::vector<RepaintPair> &pairs) {
+    std::uint32_t stride = dibStride(width, 24);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t *p = bytes.data() + std::size_t(stride) * y + 3 * std::size_t(x);
+            std::uint32_t colour = p[2] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
+            for (const RepaintPair &pair : pairs)
+                if (pair.from == colour) p[2] = std::uint8_t(pair.to), p[1] = std::uint8_t(pair.to >> 8), p[0] = std::uint8_t(pair.to >> 16);
+        }
+    return bytes;
+}
+
+struct RepaintCase {
+    std::int32_t pairs, width, height;
+};
+
+class RepaintRuns : public ::testing::TestWithParam<RepaintCase> {};
+
+// Pixels are sources, colours that share one or two channels with a source, and noise, so that
+// every outcome of a per-channel test is met at every position of a block.
+TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
+    const RepaintCase c = GetParam();
+    std::mt19937 random(std::uint32_t(c.pairs * 7919 + c.width));
+    std::vector<RepaintPair> pairs;
+    for (std::int32_t i = 0; i < c.pairs; ++i) {
+        std::uint32_t from = i % 5 == 4 ? pairs[std::size_t(i - 1)].from : std::uint32_t(random() & 0xFFFFFF); // repeated sources
+        pairs.push_back({i % 11 == 10 ? from | 0x01000000u : from, std::uint32_t(random() & 0xFFFFFF)}); // a source above 24 bits
+    }
+    BitmapInfoHeader h{40, c.width, c.height, 1, 24, 0, 0, 0, 0, 0, 0};
+    DibPtr dib = createDib(&h, nullptr);
+    ASSERT_TRUE(dib);
+    for (std::uint32_t i = 0; i + 3 <= dib->imageBytes; i += 3) {
+        std::uint32_t colour = random() & 0xFFFFFF, kind = random() % 4;
+        if (c.pairs && kind < 3) {
+            std::uint32_t source = pairs[random() % pairs.size()].from;
+            std::uint32_t keep = kind == 0 ? 0xFFFFFF : kind == 1 ? 0x00FFFF : 0xFF00FF;
+            colour = (source & keep) | (colour & ~keep & 0xFFFFFF);
+        }
+        dib->bits[i] = std::uint8_t(colour >> 16), dib->bits[i + 1] = std::uint8_t(colour >> 8), dib->bits[i + 2] = std::uint8_t(colour);
+    }
+    std::vector<std::uint8_t> expected =
+        expectedRepaint({dib->bits, dib->bits + dib->imageBytes}, c.width, c.height, pairs);
+    ASSERT_TRUE(repaintDib(dib.get(), pairs.data(), std::int32_t(pairs.size())));
+    EXPECT_EQ(std::vector<std::uint8_t>(dib->bits, dib->bits + dib->imageBytes), expected);
+}
+
+// Widths of whole rows in one run (multiples of 4) and of rows with end bytes; lists short,
+// indexed and longer than the index holds.
+INSTANTIATE_TEST_SUITE_P(Lists, RepaintRuns,
+                         ::testing::Values(RepaintCase{0, 64, 3}, RepaintCase{1, 100, 5}, RepaintCase{16, 128, 7},
+                                           RepaintCase{16, 97, 9}, RepaintCase{16, 31, 4}, RepaintCase{40, 33, 20},
+                                           RepaintCase{300, 256, 4}, RepaintCase{600, 95, 6}, RepaintCase{600, 200, 3}));
+
+} // namespace
