@@ -7,6 +7,8 @@
 // 2 modulo 3), so blends gather one vector per channel and scatter them back.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "filters/tone_rows.h"
 #include "simd/cpu.h"
 
@@ -73,16 +75,32 @@ TESSEL_TARGET_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
     _mm256_storeu_si256(v + 2, pick(t, g, r, b));
 }
 
+// With one table for all three channels (contrast and gamma of equal strengths), the bytes are
+// looked up where they are.
+TESSEL_TARGET_AVX2 void blockOneTable(std::uint8_t *p, const Avx2Tables &t) {
+    auto *v = reinterpret_cast<__m256i *>(p);
+    for (int k = 0; k < 3; ++k) _mm256_storeu_si256(v + k, lookUp(_mm256_loadu_si256(v + k), t.channel[0]));
+}
+
+bool oneTable(const ToneTable &table) {
+    return std::memcmp(table.blue, table.green, sizeof table.blue) == 0 &&
+           std::memcmp(table.blue, table.red, sizeof table.blue) == 0;
+}
+
 } // namespace
 
 TESSEL_TARGET_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
     if (pixels >= BlockPixels) {
         Avx2Tables t;
         setUp(t, table);
+        const bool same = oneTable(table);
         for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) {
             // Asking for the bytes ahead keeps the loads from waiting on memory (measured).
             for (int i = 0; i < 2; ++i) _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
-            block(p, t);
+            if (same)
+                blockOneTable(p, t);
+            else
+                block(p, t);
         }
     }
     toneRowsPortable(p, pixels, table);

@@ -17,10 +17,13 @@ void PrintTo(const ToneRowKernelInfo &kernel, std::ostream *out) { *out << kerne
 
 namespace {
 
-ToneTable randomTable(std::mt19937 &random) {
+// oneTable: the same table for all three channels (which a kernel may treat apart).
+ToneTable randomTable(std::mt19937 &random, bool oneTable) {
     ToneTable t;
-    for (int v = 0; v < 256; ++v)
+    for (int v = 0; v < 256; ++v) {
         t.blue[v] = std::uint8_t(random()), t.green[v] = std::uint8_t(random()), t.red[v] = std::uint8_t(random());
+        if (oneTable) t.green[v] = t.red[v] = t.blue[v];
+    }
     return t;
 }
 
@@ -43,7 +46,7 @@ TEST_P(ToneRows, MatchThePlainLoopAndTouchNothingElse) {
     std::mt19937 random(1);
     for (std::size_t pixels : runLengths())
         for (std::size_t start = 0; start < 4; ++start) {
-            ToneTable table = randomTable(random);
+            ToneTable table = randomTable(random, start % 2 == 1);
             std::vector<std::uint8_t> expected(start + 3 * pixels + 70);
             for (std::uint8_t &b : expected) b = std::uint8_t(random());
             std::vector<std::uint8_t> actual = expected;
@@ -78,7 +81,7 @@ TEST(ToneRows, ImagesKeepTheirRowEndBytes) {
     for (std::int32_t n : {1, 2, 5, 64, 65, 300}) sizes.push_back({1, n}), sizes.push_back({n, 1});
     for (auto [width, height] : sizes) {
         DibPtr dib = noise24(width, height, random);
-        ToneTable table = randomTable(random);
+        ToneTable table = randomTable(random, width % 2 == 0);
         std::vector<std::uint8_t> expected(dib->bits, dib->bits + dib->imageBytes);
         std::uint32_t stride = dibStride(width, 24);
         for (std::int32_t y = 0; y < height; ++y) plainLoop(expected.data() + std::size_t(stride) * y, std::size_t(width), table);
