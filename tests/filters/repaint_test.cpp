@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "dib/dib.h"
+#include "core/dib.h"
 #include "filters/filters.h"
 
 using namespace tessel;
