@@ -40,13 +40,14 @@ struct LzwDecoder {
     Array<LzwEntry> tableOwner;
     std::uint8_t *out = nullptr;
     std::size_t total = 0, capacity = 0, pos = 0;
+    std::size_t room = 0; // bytes of out that may be written (the buffer's slack included)
     LzwEntry *table = nullptr;
     std::int32_t tableCapacity = 0, tableCount = 0, threshold = 0;
     unsigned clear = 0, end = 0, firstFree = 0;
     unsigned minCodeSize = 0, codeSize = 0;
     std::size_t prevStart = 0;
     std::int32_t prevLength = 0;
-    std::uint32_t acc = 0;
+    std::uint64_t acc = 0;
     unsigned accBits = 0;
     bool done = false, failed = false;
 };
@@ -54,6 +55,10 @@ struct LzwDecoder {
 // Prepares d for a stream of minimum code size minCodeSize that gives at most limit indices.
 // False with ErrOutOfMemory.
 bool lzwDecodeStart(LzwDecoder *d, int minCodeSize, std::size_t limit);
+
+// The same, writing the indices straight to out[0 .. size) (the limit) instead of a buffer of
+// its own; bytes after the indices decoded are left as they were.
+bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::size_t size);
 
 // Decodes the next n bytes of the stream (codes may straddle pieces). False only with
 // ErrOutOfMemory; a stream that has ended takes further bytes without effect.

@@ -10,22 +10,31 @@ namespace tessel {
 
 namespace {
 
-// String copies move 8 bytes at a time and may write up to 7 bytes past the string's end.
-constexpr std::size_t CopySlack = 8;
+// String copies move 16 bytes at a time and may write up to 15 bytes past the string's end.
+constexpr std::size_t CopySlack = 16;
 
-// Copies n bytes of earlier output to position to. The source ends at or before to, so every
-// byte the string needs is read before anything at or after to is stored.
+// Copies n bytes of earlier output to position to, with up to CopySlack bytes of overrun. The
+// source ends at or before to, so every byte the string needs is read before anything at or
+// after to is stored.
 inline void copyString(std::uint8_t *buffer, std::size_t from, std::size_t to, std::size_t n) {
     const std::uint8_t *s = buffer + from;
     std::uint8_t *d = buffer + to;
     std::uint8_t *e = d + n;
     do {
-        std::uint64_t t;
-        std::memcpy(&t, s, 8);
-        std::memcpy(d, &t, 8);
-        s += 8;
-        d += 8;
+        std::uint8_t t[CopySlack];
+        std::memcpy(t, s, CopySlack);
+        std::memcpy(d, t, CopySlack);
+        s += CopySlack;
+        d += CopySlack;
     } while (d < e);
+}
+
+// The same within the decoder's buffer: exact where the overrun would leave it.
+inline void copyWithin(LzwDecoder &d, std::size_t from, std::size_t to, std::size_t n) {
+    if (to + n + CopySlack <= d.room)
+        copyString(d.out, from, to, n);
+    else
+        std::memcpy(d.out + to, d.out + from, n);
 }
 
 // The index buffer grows with the output, so that a short stream that claims a huge image costs
@@ -46,6 +55,7 @@ bool reserve(LzwDecoder &d, std::size_t need) {
     d.buffer = std::move(bigger);
     d.out = d.buffer.get();
     d.capacity = grown;
+    d.room = grown + CopySlack;
     return true;
 }
 
@@ -66,7 +76,7 @@ void addPrevious(LzwDecoder &d) {
 bool emit(LzwDecoder &d, std::size_t from, std::size_t n) {
     std::size_t fits = std::min(n, d.total - d.pos);
     if (!reserve(d, d.pos + fits)) return false;
-    if (fits) copyString(d.out, from, d.pos, fits);
+    if (fits) copyWithin(d, from, d.pos, fits);
     if (fits == n) return true;
     d.pos = d.total;
     return false;
@@ -98,7 +108,7 @@ bool take(LzwDecoder &d, unsigned code) {
             return false;
         }
         if (!reserve(d, d.pos + std::size_t(length))) return false;
-        copyString(d.out, d.prevStart, d.pos, std::size_t(d.prevLength));
+        copyWithin(d, d.prevStart, d.pos, std::size_t(d.prevLength));
         d.out[d.pos + std::size_t(d.prevLength)] = d.out[d.prevStart];
         d.table[d.tableCount++] = {std::uint32_t(d.prevStart), length};
     } else {
@@ -114,18 +124,125 @@ bool take(LzwDecoder &d, unsigned code) {
     return true;
 }
 
+// Room the fast loop keeps ahead of the output: the longest string (the table never holds more
+// than GifMaxCodes entries, each one index longer than an earlier one) and the copy overrun.
+constexpr std::size_t FastRoom = std::size_t(GifMaxCodes) + CopySlack;
+
+// The decoding state the fast loop keeps in registers (stores to the index buffer may alias
+// anything reached through the decoder).
+struct Fast {
+    std::uint8_t *out;
+    LzwEntry *table;
+    std::size_t pos, end, prevStart;
+    std::int32_t tableCount, tableCapacity, threshold, prevLength;
+    unsigned clear, firstFree, codeSize;
+};
+
+Fast load(const LzwDecoder &d) {
+    std::size_t room = std::min(d.room, d.total + CopySlack);
+    return {d.out,        d.table,      d.pos,         room > FastRoom ? room - FastRoom : 0,
+            d.prevStart,  d.tableCount, d.tableCapacity, d.threshold,
+            d.prevLength, d.clear,      d.firstFree,   d.codeSize};
+}
+
+void store(const Fast &f, LzwDecoder &d) {
+    d.pos = f.pos;
+    d.prevStart = f.prevStart;
+    d.prevLength = f.prevLength;
+    d.tableCount = f.tableCount;
+    d.threshold = f.threshold;
+    d.codeSize = f.codeSize;
+}
+
+// Decodes a literal or a string of the table while the buffer and the limit leave FastRoom;
+// false for any other code, which take() then decodes with every check.
+inline bool takeFast(Fast &f, unsigned code) {
+    std::int32_t length;
+    if (code < f.clear) {
+        f.out[f.pos] = std::uint8_t(code);
+        length = 1;
+    } else {
+        std::int32_t k = std::int32_t(code) - std::int32_t(f.firstFree);
+        if (k < 0 || k >= f.tableCount) return false;
+        length = f.table[k].length;
+        copyString(f.out, f.table[k].start, f.pos, std::size_t(length));
+    }
+    if (f.prevLength >= 1 && f.tableCount < f.tableCapacity)
+        f.table[f.tableCount++] = {std::uint32_t(f.prevStart), f.prevLength + 1};
+    f.prevStart = f.pos;
+    f.prevLength = length;
+    f.pos += std::size_t(length);
+    if (f.tableCount >= f.threshold && f.codeSize < unsigned(GifMaxCodeBits)) {
+        ++f.codeSize;
+        f.threshold = std::int32_t(1u << f.codeSize) - std::int32_t(f.firstFree);
+    }
+    return true;
+}
+
+// Tops the bit buffer up to at least 56 bits, or with all of data that remains: a whole 64-bit
+// word at a time while at least 8 bytes are left.
+inline void refill(std::uint64_t &acc, unsigned &bits, const std::uint8_t *data, std::size_t n, std::size_t &i) {
+    if (n - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        unsigned bytes = (63 - bits) >> 3;
+        acc |= (word & ((std::uint64_t(1) << (8 * bytes)) - 1)) << bits;
+        bits += 8 * bytes;
+        i += bytes;
+        return;
+    }
+    while (bits <= 56 && i < n) {
+        acc |= std::uint64_t(data[i++]) << bits;
+        bits += 8;
+    }
+}
+
 // Takes every code whose last bit lies in data; the remaining bits wait for the next piece.
 bool takeCodes(LzwDecoder &d, const std::uint8_t *data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        d.acc |= std::uint32_t(data[i]) << d.accBits;
-        d.accBits += 8;
-        while (d.accBits >= d.codeSize) {
-            unsigned code = d.acc & ((1u << d.codeSize) - 1);
-            d.acc >>= d.codeSize;
-            d.accBits -= d.codeSize;
-            if (!take(d, code)) return false;
-        }
+    std::uint64_t acc = d.acc;
+    unsigned bits = d.accBits;
+    std::size_t i = 0;
+    Fast f = load(d);
+    bool more = true;
+    for (refill(acc, bits, data, n, i); more && bits >= f.codeSize; refill(acc, bits, data, n, i)) {
+        do {
+            unsigned code = unsigned(acc) & ((1u << f.codeSize) - 1);
+            acc >>= f.codeSize;
+            bits -= f.codeSize;
+            if (f.pos <= f.end && takeFast(f, code)) continue;
+            store(f, d);
+            more = take(d, code);
+            f = load(d);
+        } while (more && bits >= f.codeSize);
     }
+    store(f, d);
+    d.acc = acc;
+    d.accBits = bits;
+    return more;
+}
+
+} // namespace
+
+namespace {
+
+// Sets up everything but the output buffer; false with ErrOutOfMemory.
+bool startTable(LzwDecoder &d, int minCodeSize) {
+    if (minCodeSize < 2 || minCodeSize > GifMaxCodeBits - 1) {
+        d.done = true;
+        return true;
+    }
+    d.minCodeSize = unsigned(minCodeSize);
+    d.clear = 1u << d.minCodeSize;
+    d.end = d.clear + 1;
+    d.firstFree = d.clear + 2;
+    d.tableCapacity = GifMaxCodes - std::int32_t(d.firstFree);
+    d.tableOwner = allocArray<LzwEntry>(std::size_t(d.tableCapacity), false);
+    if (!d.tableOwner) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    d.table = d.tableOwner.get();
+    reset(d);
     return true;
 }
 
@@ -139,23 +256,18 @@ bool lzwDecodeStart(LzwDecoder *d, int minCodeSize, std::size_t limit) {
         return false;
     }
     if (!reserve(*d, std::max<std::size_t>(1, std::min(d->total, FirstCapacity)))) return false;
-    if (minCodeSize < 2 || minCodeSize > GifMaxCodeBits - 1) {
-        d->done = true;
-        return true;
-    }
-    d->minCodeSize = unsigned(minCodeSize);
-    d->clear = 1u << d->minCodeSize;
-    d->end = d->clear + 1;
-    d->firstFree = d->clear + 2;
-    d->tableCapacity = GifMaxCodes - std::int32_t(d->firstFree);
-    d->tableOwner = allocArray<LzwEntry>(std::size_t(d->tableCapacity), false);
-    if (!d->tableOwner) {
+    return startTable(*d, minCodeSize);
+}
+
+bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::size_t size) {
+    *d = LzwDecoder();
+    d->total = d->capacity = d->room = size;
+    d->out = out;
+    if (d->total > MaxDibBytes) {
         setError(ErrOutOfMemory);
         return false;
     }
-    d->table = d->tableOwner.get();
-    reset(*d);
-    return true;
+    return startTable(*d, minCodeSize);
 }
 
 bool lzwDecodeFeed(LzwDecoder *d, const std::uint8_t *bytes, std::size_t n) {

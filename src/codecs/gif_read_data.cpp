@@ -33,6 +33,61 @@ bool readSubBlocks(std::FILE *file, LzwDecoder &d) {
     }
 }
 
+// Reads the sub-blocks up to and including the terminator without keeping them, so that the
+// decoder can write into the pixel block once the whole stream is known to be there.
+bool skipSubBlocks(std::FILE *file) {
+    std::uint8_t block[256];
+    for (;;) {
+        int length = std::getc(file);
+        if (length == EOF) {
+            setError(ErrFileRead);
+            return false;
+        }
+        if (length == 0) return true;
+        if (std::fread(block, 1, std::size_t(length), file) != std::size_t(length)) {
+            setError(ErrFileRead);
+            return false;
+        }
+    }
+}
+
+// Swaps the first and last rows, the second and the one before the last, and so on.
+void flipRows(std::uint8_t *bits, std::uint32_t stride, std::int32_t height) {
+    std::uint8_t chunk[512];
+    for (std::int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t *a = bits + std::size_t(top) * stride, *b = bits + std::size_t(bottom) * stride;
+        for (std::uint32_t x = 0; x < stride; x += sizeof chunk) {
+            std::size_t n = std::min<std::size_t>(sizeof chunk, stride - x);
+            std::memcpy(chunk, a + x, n);
+            std::memcpy(a + x, b + x, n);
+            std::memcpy(b + x, chunk, n);
+        }
+    }
+}
+
+// An 8-bit image whose rows have no padding, in stream order, is one run of indices: they are
+// decoded straight into the pixel block top-down, then the rows are turned bottom-up. The
+// stream is first read through once, so that a file cut short fails before the block changes.
+// False with ErrFileRead or ErrOutOfMemory (block untouched); *direct false when the file cannot
+// be read twice (nothing read then).
+bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
+                   bool *direct) {
+    long start = std::ftell(file);
+    *direct = start >= 0;
+    if (!*direct) return false;
+    std::size_t total = std::size_t(width) * std::size_t(height);
+    LzwDecoder d;
+    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !skipSubBlocks(file)) return false;
+    if (std::fseek(file, start, SEEK_SET) != 0) {
+        setError(ErrFileRead);
+        return false;
+    }
+    if (!readSubBlocks(file, d)) return false;
+    std::memset(bits + lzwIndexCount(d), 0, total - lzwIndexCount(d));
+    flipRows(bits, std::uint32_t(width), height);
+    return true;
+}
+
 // Sets the pixels of a DIB row to index 0, keeping the padding bits. Bytes that are zero
 // already are only read: the block normally comes as fresh zero pages, and writing them would
 // make a small file that claims a large picture cost all of its memory.
@@ -67,6 +122,14 @@ bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
     if (width < 0 || height < 0 || (width > 0 && height > 0 && !dibImageBytes(width, height, dibDepth, &imageBytes))) {
         setError(width < 0 || height < 0 ? ErrBadSize : ErrOutOfMemory);
         return false;
+    }
+    if (dibDepth == 8 && !interlaced && width > 0 && height > 0 && width % 4 == 0) {
+        bool direct = false;
+        bool ok = decodeInPlace(bits, width, height, minCodeSize, file, &direct);
+        if (direct) {
+            if (ok) *depth = dibDepth;
+            return ok;
+        }
     }
     LzwDecoder d;
     if (!lzwDecodeStart(&d, minCodeSize, std::size_t(width) * std::size_t(height)) || !readSubBlocks(file, d))
