@@ -1,16 +1,22 @@
 // GIF LZW coding of a 4000 x 3000 8-bit image, side by side with giflib: decoding against
 // DGifSlurp (both read the same giflib-written file from memory), encoding against EGifPutLine
 // (both write to memory). Two pictures: photo-like (dithered gradients with noise) and flat
-// graphics (large areas with text-like strokes). Counters: encodedBytes = the stream's size.
+// graphics (large areas with text-like strokes). The whole reader (file to DIB) is measured
+// against giflib's DGifOpenFileName + DGifSlurp on the same file. Counters: encodedBytes = the
+// stream's size.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "codecs/gif.h"
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 
@@ -156,6 +162,47 @@ void BM_GifDecode_giflib(benchmark::State &state) {
     setCounters(state, file.size());
 }
 
+// The giflib-written file of a picture on disk, written once.
+const std::string &giflibPath(int which) {
+    static std::string paths[2];
+    if (paths[which].empty()) {
+        std::string path = "/tmp/tessel-bench-" + std::to_string(which) + ".gif";
+        const Bytes &file = giflibFile(which);
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) std::abort();
+        std::fclose(f);
+        paths[which] = path;
+    }
+    return paths[which];
+}
+
+void BM_GifRead_tessel(benchmark::State &state) {
+    int which = int(state.range(0));
+    const std::string &path = giflibPath(which);
+    for (auto _ : state) {
+        tessel::DibPtr dib = tessel::readGif(path.c_str(), nullptr);
+        if (!dib) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(dib.get());
+    }
+    tessel::DibPtr dib = tessel::readGif(path.c_str(), nullptr);
+    if (!dib || !std::equal(dibBlock(which).begin(), dibBlock(which).end(), dib->bits))
+        state.SkipWithError("read pixels differ");
+    setCounters(state, giflibFile(which).size());
+}
+
+void BM_GifRead_giflib(benchmark::State &state) {
+    int which = int(state.range(0));
+    const std::string &path = giflibPath(which);
+    for (auto _ : state) {
+        int err = 0;
+        GifFileType *g = DGifOpenFileName(path.c_str(), &err);
+        if (!g || DGifSlurp(g) != GIF_OK) state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(g->SavedImages[0].RasterBits);
+        DGifCloseFile(g, &err);
+    }
+    setCounters(state, giflibFile(which).size());
+}
+
 void BM_GifEncode_tessel(benchmark::State &state) {
     int which = int(state.range(0));
     std::vector<char> buffer(std::size_t(Width) * Height * 2);
@@ -180,6 +227,8 @@ void BM_GifEncode_giflib(benchmark::State &state) {
 // Argument 0: photo-like, 1: flat graphics.
 BENCHMARK(BM_GifDecode_tessel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecode_giflib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifRead_tessel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifRead_giflib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifEncode_tessel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifEncode_giflib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

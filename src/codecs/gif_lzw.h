@@ -35,6 +35,8 @@ struct LzwEntry {
 };
 
 // The state of one stream; the indices decoded so far are out[0 .. pos).
+// table holds the strings from the first free code on; tableOwner starts with the literal,
+// clear and end codes.
 struct LzwDecoder {
     Buffer buffer;
     Array<LzwEntry> tableOwner;

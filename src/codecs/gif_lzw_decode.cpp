@@ -1,5 +1,6 @@
 // GIF LZW decoding into a growing buffer of indices.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "codecs/gif_lzw.h"
@@ -16,9 +17,7 @@ constexpr std::size_t CopySlack = 16;
 // Copies n bytes of earlier output to position to, with up to CopySlack bytes of overrun. The
 // source ends at or before to, so every byte the string needs is read before anything at or
 // after to is stored.
-inline void copyString(std::uint8_t *buffer, std::size_t from, std::size_t to, std::size_t n) {
-    const std::uint8_t *s = buffer + from;
-    std::uint8_t *d = buffer + to;
+inline void copyString(std::uint8_t *d, const std::uint8_t *s, std::size_t n) {
     std::uint8_t *e = d + n;
     do {
         std::uint8_t t[CopySlack];
@@ -32,7 +31,7 @@ inline void copyString(std::uint8_t *buffer, std::size_t from, std::size_t to, s
 // The same within the decoder's buffer: exact where the overrun would leave it.
 inline void copyWithin(LzwDecoder &d, std::size_t from, std::size_t to, std::size_t n) {
     if (to + n + CopySlack <= d.room)
-        copyString(d.out, from, to, n);
+        copyString(d.out + to, d.out + from, n);
     else
         std::memcpy(d.out + to, d.out + from, n);
 }
@@ -128,53 +127,67 @@ bool take(LzwDecoder &d, unsigned code) {
 // than GifMaxCodes entries, each one index longer than an earlier one) and the copy overrun.
 constexpr std::size_t FastRoom = std::size_t(GifMaxCodes) + CopySlack;
 
+// Every literal code as a one-index string (codes above 255 keep their low 8 bits), so that a
+// literal is copied like any other string (with the copy's overrun readable).
+constexpr auto Literals = [] {
+    std::array<std::uint8_t, GifMaxCodes + CopySlack> l{};
+    for (unsigned i = 0; i < unsigned(GifMaxCodes); ++i) l[i] = std::uint8_t(i);
+    return l;
+}();
+
 // The decoding state the fast loop keeps in registers (stores to the index buffer may alias
-// anything reached through the decoder).
+// anything reached through the decoder). codes is indexed by the code itself: literals are
+// {index, 1} in Literals, the clear and end codes {0, 0}.
 struct Fast {
     std::uint8_t *out;
+    const LzwEntry *codes;
     LzwEntry *table;
-    std::size_t pos, end, prevStart;
-    std::int32_t tableCount, tableCapacity, threshold, prevLength;
-    unsigned clear, firstFree, codeSize;
+    std::size_t pos, end, prevStart; // the fast loop runs while pos < end
+    std::int32_t prevLength;
+    unsigned clear, nextCode, growAt, codeSize;
 };
 
 Fast load(const LzwDecoder &d) {
     std::size_t room = std::min(d.room, d.total + CopySlack);
-    return {d.out,        d.table,      d.pos,         room > FastRoom ? room - FastRoom : 0,
-            d.prevStart,  d.tableCount, d.tableCapacity, d.threshold,
-            d.prevLength, d.clear,      d.firstFree,   d.codeSize};
+    unsigned nextCode = d.firstFree + unsigned(d.tableCount);
+    return {d.out,
+            d.table - d.firstFree,
+            d.table - d.firstFree,
+            d.pos,
+            room >= FastRoom ? room - FastRoom + 1 : 0,
+            d.prevStart,
+            d.prevLength,
+            d.clear,
+            nextCode,
+            d.codeSize < unsigned(GifMaxCodeBits) ? 1u << d.codeSize : ~0u,
+            d.codeSize};
 }
 
 void store(const Fast &f, LzwDecoder &d) {
     d.pos = f.pos;
     d.prevStart = f.prevStart;
     d.prevLength = f.prevLength;
-    d.tableCount = f.tableCount;
-    d.threshold = f.threshold;
+    d.tableCount = std::int32_t(f.nextCode - d.firstFree);
+    d.threshold = std::int32_t(1u << f.codeSize) - std::int32_t(d.firstFree);
     d.codeSize = f.codeSize;
 }
 
 // Decodes a literal or a string of the table while the buffer and the limit leave FastRoom;
 // false for any other code, which take() then decodes with every check.
 inline bool takeFast(Fast &f, unsigned code) {
-    std::int32_t length;
-    if (code < f.clear) {
-        f.out[f.pos] = std::uint8_t(code);
-        length = 1;
-    } else {
-        std::int32_t k = std::int32_t(code) - std::int32_t(f.firstFree);
-        if (k < 0 || k >= f.tableCount) return false;
-        length = f.table[k].length;
-        copyString(f.out, f.table[k].start, f.pos, std::size_t(length));
-    }
-    if (f.prevLength >= 1 && f.tableCount < f.tableCapacity)
-        f.table[f.tableCount++] = {std::uint32_t(f.prevStart), f.prevLength + 1};
+    if (code >= f.nextCode) return false;
+    LzwEntry e = f.codes[code];
+    if (e.length == 0) return false;
+    const std::uint8_t *base = code < f.clear ? Literals.data() : f.out;
+    copyString(f.out + f.pos, base + e.start, std::size_t(e.length));
+    if (f.prevLength >= 1 && f.nextCode < unsigned(GifMaxCodes))
+        f.table[f.nextCode++] = {std::uint32_t(f.prevStart), f.prevLength + 1};
     f.prevStart = f.pos;
-    f.prevLength = length;
-    f.pos += std::size_t(length);
-    if (f.tableCount >= f.threshold && f.codeSize < unsigned(GifMaxCodeBits)) {
+    f.prevLength = e.length;
+    f.pos += std::size_t(e.length);
+    if (f.nextCode >= f.growAt) {
         ++f.codeSize;
-        f.threshold = std::int32_t(1u << f.codeSize) - std::int32_t(f.firstFree);
+        f.growAt = f.codeSize < unsigned(GifMaxCodeBits) ? 1u << f.codeSize : ~0u;
     }
     return true;
 }
@@ -209,7 +222,7 @@ bool takeCodes(LzwDecoder &d, const std::uint8_t *data, std::size_t n) {
             unsigned code = unsigned(acc) & ((1u << f.codeSize) - 1);
             acc >>= f.codeSize;
             bits -= f.codeSize;
-            if (f.pos <= f.end && takeFast(f, code)) continue;
+            if (f.pos < f.end && takeFast(f, code)) continue;
             store(f, d);
             more = take(d, code);
             f = load(d);
@@ -236,12 +249,14 @@ bool startTable(LzwDecoder &d, int minCodeSize) {
     d.end = d.clear + 1;
     d.firstFree = d.clear + 2;
     d.tableCapacity = GifMaxCodes - std::int32_t(d.firstFree);
-    d.tableOwner = allocArray<LzwEntry>(std::size_t(d.tableCapacity), false);
+    d.tableOwner = allocArray<LzwEntry>(std::size_t(GifMaxCodes), false);
     if (!d.tableOwner) {
         setError(ErrOutOfMemory);
         return false;
     }
-    d.table = d.tableOwner.get();
+    for (unsigned code = 0; code < d.firstFree; ++code)
+        d.tableOwner[code] = {code, code < d.clear ? 1 : 0};
+    d.table = d.tableOwner.get() + d.firstFree;
     reset(d);
     return true;
 }
