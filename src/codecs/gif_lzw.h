@@ -59,7 +59,8 @@ struct LzwDecoder {
 bool lzwDecodeStart(LzwDecoder *d, int minCodeSize, std::size_t limit);
 
 // The same, writing the indices straight to out[0 .. size) (the limit) instead of a buffer of
-// its own; bytes after the indices decoded are left as they were.
+// its own. Bytes of out after the indices decoded hold no meaning (string copies may run past
+// them); nothing at or past out + size is written.
 bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::size_t size);
 
 // Decodes the next n bytes of the stream (codes may straddle pieces). False only with

@@ -484,6 +484,34 @@ TEST_P(LzwDecodeTable, AsImageDataLeavesThePixelsNotProducedAtZero) {
 
 INSTANTIATE_TEST_SUITE_P(RawStreams, LzwDecodeTable, ::testing::ValuesIn(decodeCases()));
 
+// Straight into a caller's buffer of exactly the limit: the indices of the picture (cut at the
+// limit), fed whole or in small pieces, and nothing written past the limit. The limits straddle the point where the fast loop stops (the longest string plus the
+// copy overrun before the limit).
+TEST(LzwDecode, StraightIntoABufferGivesThePicturesIndicesAndWritesNothingPastTheLimit) {
+    constexpr std::uint8_t Guard = 0xA5;
+    for (Kind kind : {Kind::Random, Kind::Flat, Kind::Stripes, Kind::Gradient, Kind::Dithered})
+        for (int bits : {2, 8}) {
+            Picture p = makePicture(kind, 200, 60, bits);
+            Bytes data = encodeRaw(p.rows, bits, p.rows.size());
+            for (std::size_t limit : {std::size_t(1), std::size_t(4095), std::size_t(4111), std::size_t(4112),
+                                      std::size_t(4113), p.rows.size() - 1, p.rows.size(), p.rows.size() + 9})
+                for (std::size_t piece : {data.size(), std::size_t(1), std::size_t(7)}) {
+                    Bytes buffer(limit + 64, Guard);
+                    tessel::LzwDecoder d;
+                    ASSERT_TRUE(tessel::lzwDecodeStartInto(&d, bits, buffer.data(), limit));
+                    for (std::size_t at = 0; at < data.size(); at += piece)
+                        ASSERT_TRUE(tessel::lzwDecodeFeed(&d, data.data() + at, std::min(piece, data.size() - at)));
+                    std::size_t expected = std::min(limit, p.rows.size());
+                    ASSERT_EQ(tessel::lzwIndexCount(d), expected) << kindName(kind) << bits << " " << limit;
+                    EXPECT_EQ(tessel::lzwIndices(d), buffer.data());
+                    EXPECT_TRUE(std::equal(p.rows.begin(), p.rows.begin() + std::ptrdiff_t(expected), buffer.begin()))
+                        << kindName(kind) << bits << " " << limit << " " << piece;
+                    EXPECT_EQ(Bytes(buffer.begin() + std::ptrdiff_t(limit), buffer.end()), Bytes(64, Guard))
+                        << kindName(kind) << bits << " " << limit << " " << piece;
+                }
+        }
+}
+
 TEST(GifLzwDecode, CodesStraddlingSubBlocksOfAnySizeAreAssembled) {
     Picture p = makePicture(Kind::Dithered, 123, 45, 8);
     Bytes stream = encodeStream(p, 8);
