@@ -1,6 +1,7 @@
 // The reader's image data: sub-blocks into the LZW decoder, the decoded rows into the DIB in
 // their stream order. Rows the stream never reached, and the rest of the row it ended in, are
-// index 0.
+// index 0. Unpadded 8-bit rows stored top to bottom are decoded in place (no index buffer, no
+// second copy); other images go through the decoder's own buffer and are packed row by row.
 #include <algorithm>
 #include <cstring>
 
@@ -15,8 +16,8 @@ namespace tessel {
 namespace {
 
 // Reads the sub-blocks up to and including the terminator, feeding the decoder (which ignores
-// whatever follows the end of its stream).
-bool readSubBlocks(std::FILE *file, LzwDecoder &d) {
+// whatever follows the end of its stream) unless it is null.
+bool readSubBlocks(std::FILE *file, LzwDecoder *d) {
     std::uint8_t block[256];
     for (;;) {
         int length = std::getc(file);
@@ -29,25 +30,7 @@ bool readSubBlocks(std::FILE *file, LzwDecoder &d) {
             setError(ErrFileRead);
             return false;
         }
-        if (!lzwDecodeFeed(&d, block, std::size_t(length))) return false;
-    }
-}
-
-// Reads the sub-blocks up to and including the terminator without keeping them, so that the
-// decoder can write into the pixel block once the whole stream is known to be there.
-bool skipSubBlocks(std::FILE *file) {
-    std::uint8_t block[256];
-    for (;;) {
-        int length = std::getc(file);
-        if (length == EOF) {
-            setError(ErrFileRead);
-            return false;
-        }
-        if (length == 0) return true;
-        if (std::fread(block, 1, std::size_t(length), file) != std::size_t(length)) {
-            setError(ErrFileRead);
-            return false;
-        }
+        if (d && !lzwDecodeFeed(d, block, std::size_t(length))) return false;
     }
 }
 
@@ -68,8 +51,8 @@ void flipRows(std::uint8_t *bits, std::uint32_t stride, std::int32_t height) {
 // An 8-bit image whose rows have no padding, in stream order, is one run of indices: they are
 // decoded straight into the pixel block top-down, then the rows are turned bottom-up. The
 // stream is first read through once, so that a file cut short fails before the block changes.
-// False with ErrFileRead or ErrOutOfMemory (block untouched); *direct false when the file cannot
-// be read twice (nothing read then).
+// False with ErrFileRead or ErrOutOfMemory (block untouched, unless the file changes between the
+// two reads); *direct false when the file cannot be read twice (nothing read then).
 bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
                    bool *direct) {
     long start = std::ftell(file);
@@ -77,12 +60,13 @@ bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
     if (!*direct) return false;
     std::size_t total = std::size_t(width) * std::size_t(height);
     LzwDecoder d;
-    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !skipSubBlocks(file)) return false;
+    // Read through once without decoding.
+    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !readSubBlocks(file, nullptr)) return false;
     if (std::fseek(file, start, SEEK_SET) != 0) {
         setError(ErrFileRead);
         return false;
     }
-    if (!readSubBlocks(file, d)) return false;
+    if (!readSubBlocks(file, &d)) return false;
     std::memset(bits + lzwIndexCount(d), 0, total - lzwIndexCount(d));
     flipRows(bits, std::uint32_t(width), height);
     return true;
@@ -132,7 +116,7 @@ bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
         }
     }
     LzwDecoder d;
-    if (!lzwDecodeStart(&d, minCodeSize, std::size_t(width) * std::size_t(height)) || !readSubBlocks(file, d))
+    if (!lzwDecodeStart(&d, minCodeSize, std::size_t(width) * std::size_t(height)) || !readSubBlocks(file, &d))
         return false;
     placeRows(bits, width, height, dibDepth, interlaced, lzwIndices(d), lzwIndexCount(d));
     *depth = dibDepth;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 #include "codecs/gif_rows.h"
@@ -592,6 +594,34 @@ TEST(GifLzwDecode, ReadFailureLeavesThePixelsUntouched) {
         EXPECT_FALSE(d.ok) << cut;
         EXPECT_EQ(tessel::lastError(), 0x10002) << cut;
         EXPECT_EQ(d.block, Bytes(d.block.size(), 0x5A)) << cut;
+    }
+}
+
+// A stream that cannot be read twice (a pipe) decodes as a seekable one, fails as one when cut
+// short, and is left after the terminator.
+TEST(GifLzwDecode, UnseekableStreamsDecodeAndFailAsSeekableOnes) {
+    Picture p = makePicture(Kind::Dithered, 64, 40, 8);
+    Bytes stream = encodeStream(p, 8);
+    stream.push_back(0x3B);
+    for (std::size_t cut : {stream.size(), stream.size() - 2, std::size_t(100)}) {
+        Bytes given(stream.begin(), stream.begin() + std::ptrdiff_t(cut));
+        Decoded seekable = decode(given, p.width, p.height, 8, false, 8, 0x5A);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], given.data(), given.size()), ssize_t(given.size())); // fits the pipe's buffer
+        close(ends[1]);
+        std::FILE *f = fdopen(ends[0], "rb");
+        ASSERT_NE(f, nullptr);
+        Bytes block(seekable.block.size(), 0x5A);
+        unsigned depth = 8;
+        bool ok = tessel::readGifPixels(block.data(), p.width, p.height, &depth, 8, f, false);
+        int next = std::fgetc(f);
+        std::fclose(f);
+        EXPECT_EQ(ok, seekable.ok) << cut;
+        EXPECT_EQ(block, seekable.block) << cut;
+        if (ok) {
+            EXPECT_EQ(next, 0x3B) << cut;
+        }
     }
 }
 
