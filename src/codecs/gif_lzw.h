@@ -58,9 +58,13 @@ struct LzwDecoder {
 // False with ErrOutOfMemory.
 bool lzwDecodeStart(LzwDecoder *d, int minCodeSize, std::size_t limit);
 
+// String copies move this many bytes at a time, so may write up to this many bytes (less one)
+// past a string's end.
+constexpr std::size_t LzwCopySlack = 16;
+
 // The same, writing the indices straight to out[0 .. size) (the limit) instead of a buffer of
-// its own. Bytes of out after the indices decoded hold no meaning (string copies may run past
-// them); nothing at or past out + size is written.
+// its own. Up to LzwCopySlack bytes of out after the indices decoded may be overwritten (string
+// copies run past them); nothing further, and nothing at or past out + size, is written.
 bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::size_t size);
 
 // Decodes the next n bytes of the stream (codes may straddle pieces). False only with

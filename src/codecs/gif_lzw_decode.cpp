@@ -11,8 +11,7 @@ namespace tessel {
 
 namespace {
 
-// String copies move 16 bytes at a time and may write up to 15 bytes past the string's end.
-constexpr std::size_t CopySlack = 16;
+constexpr std::size_t CopySlack = LzwCopySlack;
 
 // Copies n bytes of earlier output to position to, with up to CopySlack bytes of overrun. The
 // source ends at or before to, so every byte the string needs is read before anything at or

@@ -34,16 +34,37 @@ bool readSubBlocks(std::FILE *file, LzwDecoder *d) {
     }
 }
 
-// Swaps the first and last rows, the second and the one before the last, and so on.
-void flipRows(std::uint8_t *bits, std::uint32_t stride, std::int32_t height) {
+// Sets the pixels of a DIB row to index 0, keeping the padding bits. Bytes that are zero
+// already are only read: the block normally comes as fresh zero pages, and writing them would
+// make a small file that claims a large picture cost all of its memory.
+void clearRow(std::uint8_t *row, unsigned depth, std::int32_t width) {
+    std::size_t bits = std::size_t(depth) * std::size_t(width), whole = bits / 8;
+    if (whole && (row[0] != 0 || std::memcmp(row, row + 1, whole - 1) != 0)) std::memset(row, 0, whole);
+    if (bits % 8 == 0) return;
+    std::uint8_t kept = std::uint8_t(row[whole] & (0xFF >> (bits % 8)));
+    if (row[whole] != kept) row[whole] = kept;
+}
+
+// Turns the 8-bit rows of bits, stored top-down, bottom-up, where only the first rows are
+// written and the rest are to be index 0: rows neither written nor receiving a written row are
+// only cleared where they are not zero already, so that untouched zero pages stay untouched.
+void turnRows(std::uint8_t *bits, std::int32_t width, std::int32_t height, std::int32_t written) {
     std::uint8_t chunk[512];
-    for (std::int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t *a = bits + std::size_t(top) * stride, *b = bits + std::size_t(bottom) * stride;
-        for (std::uint32_t x = 0; x < stride; x += sizeof chunk) {
-            std::size_t n = std::min<std::size_t>(sizeof chunk, stride - x);
-            std::memcpy(chunk, a + x, n);
-            std::memcpy(a + x, b + x, n);
-            std::memcpy(b + x, chunk, n);
+    auto row = [&](std::int32_t r) { return bits + std::size_t(r) * std::size_t(width); };
+    for (std::int32_t top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
+        if (top >= written) {
+            clearRow(row(top), 8, width);
+            if (bottom != top) clearRow(row(bottom), 8, width);
+        } else if (bottom >= written) {
+            std::memcpy(row(bottom), row(top), std::size_t(width));
+            std::memset(row(top), 0, std::size_t(width));
+        } else if (top != bottom) {
+            for (std::int32_t x = 0; x < width; x += std::int32_t(sizeof chunk)) {
+                std::size_t n = std::min<std::size_t>(sizeof chunk, std::size_t(width - x));
+                std::memcpy(chunk, row(top) + x, n);
+                std::memcpy(row(top) + x, row(bottom) + x, n);
+                std::memcpy(row(bottom) + x, chunk, n);
+            }
         }
     }
 }
@@ -67,20 +88,12 @@ bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
         return false;
     }
     if (!readSubBlocks(file, &d)) return false;
-    std::memset(bits + lzwIndexCount(d), 0, total - lzwIndexCount(d));
-    flipRows(bits, std::uint32_t(width), height);
+    // String copies may have run up to LzwCopySlack bytes past the indices decoded.
+    std::size_t written = std::min(total, lzwIndexCount(d) + LzwCopySlack);
+    std::size_t rows = (written + std::size_t(width) - 1) / std::size_t(width);
+    std::memset(bits + lzwIndexCount(d), 0, rows * std::size_t(width) - lzwIndexCount(d));
+    turnRows(bits, width, height, std::int32_t(rows));
     return true;
-}
-
-// Sets the pixels of a DIB row to index 0, keeping the padding bits. Bytes that are zero
-// already are only read: the block normally comes as fresh zero pages, and writing them would
-// make a small file that claims a large picture cost all of its memory.
-void clearRow(std::uint8_t *row, unsigned depth, std::int32_t width) {
-    std::size_t bits = std::size_t(depth) * std::size_t(width), whole = bits / 8;
-    if (whole && (row[0] != 0 || std::memcmp(row, row + 1, whole - 1) != 0)) std::memset(row, 0, whole);
-    if (bits % 8 == 0) return;
-    std::uint8_t kept = std::uint8_t(row[whole] & (0xFF >> (bits % 8)));
-    if (row[whole] != kept) row[whole] = kept;
 }
 
 // Moves the decoded rows into the DIB.
