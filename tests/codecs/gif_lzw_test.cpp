@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "codecs/gif_io.h"
@@ -595,6 +596,27 @@ TEST(GifLzwDecode, ReadFailureLeavesThePixelsUntouched) {
         EXPECT_EQ(tessel::lastError(), 0x10002) << cut;
         EXPECT_EQ(d.block, Bytes(d.block.size(), 0x5A)) << cut;
     }
+}
+
+// A short stream for a large unpadded 8-bit image is decoded in place; the rows it never reaches
+// are fresh zero pages and must only be read (here they are read-only: a store would fault).
+TEST(GifLzwDecode, ShortStreamForALargeImageStoresOnlyToTheRowsItFills) {
+    constexpr std::int32_t Side = 4096; // one page per row
+    const std::size_t size = std::size_t(Side) * Side;
+    void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto *block = static_cast<std::uint8_t *>(map);
+    ASSERT_EQ(mprotect(block + Side, size - 2 * std::size_t(Side), PROT_READ), 0);
+    std::FILE *f = readFile(packCodes({{256, 9}, {1, 9}, {2, 9}, {257, 9}}));
+    unsigned depth = 8;
+    EXPECT_TRUE(tessel::readGifPixels(block, Side, Side, &depth, 8, f, false));
+    std::fclose(f);
+    Bytes top(Side, 0);
+    top[0] = 1;
+    top[1] = 2;
+    EXPECT_EQ(Bytes(block + size - Side, block + size), top);
+    EXPECT_EQ(Bytes(block, block + Side), Bytes(Side, 0));
+    munmap(map, size);
 }
 
 // A stream that cannot be read twice (a pipe) decodes as a seekable one, fails as one when cut
