@@ -607,7 +607,8 @@ TEST(GifLzwDecode, ShortStreamForALargeImageStoresOnlyToTheRowsItFills) {
     ASSERT_NE(map, MAP_FAILED);
     auto *block = static_cast<std::uint8_t *>(map);
     ASSERT_EQ(mprotect(block + Side, size - 2 * std::size_t(Side), PROT_READ), 0);
-    std::FILE *f = readFile(packCodes({{256, 9}, {1, 9}, {2, 9}, {257, 9}}));
+    Bytes stream = packCodes({{256, 9}, {1, 9}, {2, 9}, {257, 9}});
+    std::FILE *f = readFile(stream);
     unsigned depth = 8;
     EXPECT_TRUE(tessel::readGifPixels(block, Side, Side, &depth, 8, f, false));
     std::fclose(f);
