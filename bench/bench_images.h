@@ -34,7 +34,8 @@ inline tessel::DibPtr readBmp24(const std::string &path) {
     tessel::BitmapInfoHeader h;
     std::memcpy(&h, &bytes[14], 40);
     std::uint32_t size = 0;
-    if (h.biBitCount != 24 || h.biCompression != 0 || !tessel::dibImageBytes(h.biWidth, std::abs(h.biHeight), 24, &size) ||
+    if (h.biBitCount != 24 || h.biCompression != 0 ||
+        !tessel::dibImageBytes(h.biWidth, std::abs(h.biHeight), 24, &size) ||
         bytes.size() < std::size_t(offBits) + size)
         return nullptr;
     h.biClrUsed = 0;

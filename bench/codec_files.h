@@ -27,7 +27,8 @@ inline bool writeFiles() {
     std::filesystem::create_directories(benchimages::folder());
     tessel::DibPtr reduced = tessel::copyDib(photo);
     return reduced && tessel::convertTo8Bit(reduced.get(), {}, tessel::NoDither) &&
-           tessel::writeJpeg(path("photo.jpg").c_str(), photo, 90, 0) && tessel::writePng(path("photo.png").c_str(), photo, 0) &&
+           tessel::writeJpeg(path("photo.jpg").c_str(), photo, 90, 0) &&
+           tessel::writePng(path("photo.png").c_str(), photo, 0) &&
            tessel::writePng(path("photo-p8.png").c_str(), reduced.get(), 0);
 }
 

@@ -2,8 +2,8 @@
 // bytes per second count the cut's pixel bytes.
 #include <benchmark/benchmark.h>
 
-#include "dib_bench_images.h"
 #include "dib/cut.h"
+#include "dib_bench_images.h"
 
 namespace {
 

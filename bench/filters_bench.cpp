@@ -9,10 +9,10 @@
 
 #include "core/dib.h"
 #include "filters/filters.h"
-#include "geometry/resize_rows.h"
-#include "simd/cpu.h"
 #include "filters/tone_rows.h"
 #include "filters/tone_table.h"
+#include "geometry/resize_rows.h"
+#include "simd/cpu.h"
 
 using namespace tessel;
 
@@ -34,8 +34,8 @@ const bool contextAdded = [] {
     benchmark::AddCustomContext("kernel grey 24-bit", cpuSupports(CpuFeature::Avx2) ? "avx2" : "plain loop (baseline)");
     benchmark::AddCustomContext("kernel resize pairs", chosenName(ResizePairKernels));
     benchmark::AddCustomContext("plain loops built as", cpuSupports(CpuFeature::X86_64_v4) ? "x86-64-v4"
-                                                          : cpuSupports(CpuFeature::Avx2) ? "avx2"
-                                                                                          : "baseline");
+                                                        : cpuSupports(CpuFeature::Avx2)    ? "avx2"
+                                                                                           : "baseline");
     return true;
 }();
 
@@ -43,7 +43,8 @@ DibPtr photo(unsigned bits = 24) {
     BitmapInfoHeader h{40, Width, Height, 1, std::uint16_t(bits), 0, 0, 0, 0, 0, 0};
     DibPtr dib = createDib(&h, nullptr);
     std::mt19937 noise(7);
-    for (std::uint32_t i = 0; i < dib->imageBytes; ++i) dib->bits[i] = std::uint8_t((i / 3 % Width) / 16 + noise() % 32);
+    for (std::uint32_t i = 0; i < dib->imageBytes; ++i)
+        dib->bits[i] = std::uint8_t((i / 3 % Width) / 16 + noise() % 32);
     return dib;
 }
 

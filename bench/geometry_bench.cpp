@@ -16,7 +16,8 @@ DibPtr photo(int width = 4000, int height = 3000) {
     BitmapInfoHeader h{40, width, height, 1, 24, 0, 0, 0, 0, 0, 0};
     DibPtr dib = createDib(&h, nullptr);
     std::mt19937 noise(7);
-    for (std::uint32_t i = 0; i < dib->imageBytes; ++i) dib->bits[i] = std::uint8_t((i / 3 % width) / 16 + noise() % 32);
+    for (std::uint32_t i = 0; i < dib->imageBytes; ++i)
+        dib->bits[i] = std::uint8_t((i / 3 % width) / 16 + noise() % 32);
     return dib;
 }
 

@@ -42,7 +42,8 @@ Bytes flat() {
     Bytes p(std::size_t(Width) * Height);
     std::mt19937 rng(9);
     for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) p[std::size_t(y) * Width + std::size_t(x)] = std::uint8_t(16 * ((x / 400 + y / 300) % 4));
+        for (int x = 0; x < Width; ++x)
+            p[std::size_t(y) * Width + std::size_t(x)] = std::uint8_t(16 * ((x / 400 + y / 300) % 4));
     // Lines of "text": short strokes in a dark colour.
     for (int line = 0; line < 120; ++line)
         for (int glyph = 0; glyph < 300; ++glyph) {
@@ -90,8 +91,7 @@ Bytes giflibEncode(const Bytes &pixels) {
     for (int i = 0; i < 256; ++i) map->Colors[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
     EGifPutScreenDesc(g, Width, Height, 8, 0, map);
     EGifPutImageDesc(g, 0, 0, Width, Height, false, nullptr);
-    for (int y = 0; y < Height; ++y)
-        EGifPutLine(g, const_cast<GifPixelType *>(&pixels[std::size_t(y) * Width]), Width);
+    for (int y = 0; y < Height; ++y) EGifPutLine(g, const_cast<GifPixelType *>(&pixels[std::size_t(y) * Width]), Width);
     EGifCloseFile(g, &err);
     GifFreeMapObject(map);
     return out;
@@ -127,7 +127,8 @@ void BM_GifDecode_tessel(benchmark::State &state) {
     for (auto _ : state) {
         std::FILE *f = fmemopen(const_cast<std::uint8_t *>(file.data() + DataOffset), file.size() - DataOffset, "rb");
         unsigned depth = 8;
-        if (!tessel::readGifPixels(bits.data(), Width, Height, &depth, 8, f, false)) state.SkipWithError("decode failed");
+        if (!tessel::readGifPixels(bits.data(), Width, Height, &depth, 8, f, false))
+            state.SkipWithError("decode failed");
         std::fclose(f);
         benchmark::DoNotOptimize(bits.data());
     }

@@ -2,8 +2,8 @@
 // Bytes per second count the plain pixel bytes on both ways.
 #include <benchmark/benchmark.h>
 
-#include "dib_bench_images.h"
 #include "dib/rle.h"
+#include "dib_bench_images.h"
 
 namespace {
 

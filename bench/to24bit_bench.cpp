@@ -2,8 +2,8 @@
 // 24-bit output. The copy each iteration converts is made outside the timing.
 #include <benchmark/benchmark.h>
 
-#include "dib_bench_images.h"
 #include "convert/to24bit.h"
+#include "dib_bench_images.h"
 
 namespace {
 

@@ -56,15 +56,15 @@ void qualityOf(benchmark::State &state, const char *name) {
     state.counters["mse"] = mse;
 }
 
-#define QUALITY(name, id)                                                                          \
-    void BM_medianCutQuality_##id(benchmark::State &state) { qualityOf(state, name); }             \
-    BENCHMARK(BM_medianCutQuality_##id)                                                            \
-        ->ArgNames({"paletteOption", "ditherOption"})                                              \
-        ->Args({0, 0x100000})                                                                      \
-        ->Args({0, 0})                                                                             \
-        ->Args({0x201, 0x100000})                                                                  \
-        ->Args({0x201, 0})                                                                         \
-        ->Iterations(1)                                                                            \
+#define QUALITY(name, id)                                                                                              \
+    void BM_medianCutQuality_##id(benchmark::State &state) { qualityOf(state, name); }                                 \
+    BENCHMARK(BM_medianCutQuality_##id)                                                                                \
+        ->ArgNames({"paletteOption", "ditherOption"})                                                                  \
+        ->Args({0, 0x100000})                                                                                          \
+        ->Args({0, 0})                                                                                                 \
+        ->Args({0x201, 0x100000})                                                                                      \
+        ->Args({0x201, 0})                                                                                             \
+        ->Iterations(1)                                                                                                \
         ->Unit(benchmark::kMillisecond);
 
 QUALITY("photo", photo)

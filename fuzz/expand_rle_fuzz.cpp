@@ -49,8 +49,9 @@ bool parseOptions(const std::uint8_t *data, std::size_t size, Options *o) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     Options o;
     if (!parseOptions(data, size, &o)) return 0;
-    tessel::BitmapInfoHeader h{40, o.width, o.height, 1, o.bits, o.bits == 8 ? tessel::BiRle8 : tessel::BiRle4,
-                               std::uint32_t(o.length), 0, 0, 0, 0};
+    tessel::BitmapInfoHeader h{
+        40, o.width, o.height, 1, o.bits, o.bits == 8 ? tessel::BiRle8 : tessel::BiRle4, std::uint32_t(o.length),
+        0,  0,       0,        0};
     tessel::DibPtr dib = tessel::createDib(&h, o.stream, sizeof h, o.length);
     if (!dib) return 0;
     if (!tessel::expandRle(dib.get())) return 0;

@@ -43,24 +43,59 @@ struct Export {
 };
 
 constexpr Export Exports[] = {
-    {"ts_TesselError", ""},       {"ts_TesselErrorClear", ""},     {"ts_TesselVersion", ""},
-    {"ts_TesselBeta", ""},        {"ts_PointerOf", "VV"},          {"ts_GetImageType", "S"},
-    {"ts_ToDIB", "SV"},           {"ts_CreateDIB", "AABV"},        {"ts_CopyDIB", "HV"},
-    {"ts_DeleteDIB", "W"},        {"ts_HeadDIB", "HA"},            {"ts_GetDIB", "HAAB"},
-    {"ts_PaletteDIB", "HA"},      {"ts_PixelDIB", "HIIV"},         {"ts_CutDIB", "HIIIIV"},
-    {"ts_DIBtoRLE", "H"},         {"ts_RLEtoDIB", "H"},            {"ts_IsRLE", "H"},
-    {"ts_DIBto24Bit", "H"},       {"ts_DIBto16Bit", "HIII"},       {"ts_DIBto16BitEx", "HIIII"},
-    {"ts_DIBto8Bit", "HII"},      {"ts_ColorDIB", "H"},            {"ts_ResizeDIB", "HII"},
-    {"ts_TurnDIB", "HI"},         {"ts_TurnDIBex", "HII"},         {"ts_PasteDIB", "HIIIIHIIII"},
-    {"ts_TableDIB", "HAAA"},      {"ts_ContrastDIB", "HIII"},      {"ts_GammaDIB", "HIII"},
-    {"ts_ShadeDIB", "HIII"},      {"ts_ToneDIB", "HIII"},          {"ts_GrayDIB", "HI"},
-    {"ts_RepaintDIB", "HAAI"},    {"ts_ReplaceDIB", "HIII"},       {"ts_BMPtoDIB", "SV"},
-    {"ts_DIBtoBMP", "SH"},        {"ts_JPGtoDIB", "SV"},           {"ts_DIBtoJPG", "SHII"},
-    {"ts_PNGtoDIB", "SV"},        {"ts_DIBtoPNG", "SHI"},          {"ts_DIBtoPNGex", "SHAT"},
-    {"ts_PNGAtoDIB", "SV"},       {"ts_InfoPNG", "SAAA"},          {"ts_GIFtoDIB", "SV"},
-    {"ts_GIFtoDIBex", "SVA"},     {"ts_DIBtoGIF", "SHI"},          {"ts_DIBtoGIFex", "SHA"},
-    {"ts_DIBtoGIFAni", "SAII"},   {"ts_DCtoDIB", "NNNNVI"},        {"ts_DIBtoDC", "NNNNHNNII"},
-    {"ts_DIBtoDCex", "NNNNHNNNNII"}, {"ts_DIBtoDCex2", "NNNNHNNNNIII"},
+    {"ts_TesselError", ""},
+    {"ts_TesselErrorClear", ""},
+    {"ts_TesselVersion", ""},
+    {"ts_TesselBeta", ""},
+    {"ts_PointerOf", "VV"},
+    {"ts_GetImageType", "S"},
+    {"ts_ToDIB", "SV"},
+    {"ts_CreateDIB", "AABV"},
+    {"ts_CopyDIB", "HV"},
+    {"ts_DeleteDIB", "W"},
+    {"ts_HeadDIB", "HA"},
+    {"ts_GetDIB", "HAAB"},
+    {"ts_PaletteDIB", "HA"},
+    {"ts_PixelDIB", "HIIV"},
+    {"ts_CutDIB", "HIIIIV"},
+    {"ts_DIBtoRLE", "H"},
+    {"ts_RLEtoDIB", "H"},
+    {"ts_IsRLE", "H"},
+    {"ts_DIBto24Bit", "H"},
+    {"ts_DIBto16Bit", "HIII"},
+    {"ts_DIBto16BitEx", "HIIII"},
+    {"ts_DIBto8Bit", "HII"},
+    {"ts_ColorDIB", "H"},
+    {"ts_ResizeDIB", "HII"},
+    {"ts_TurnDIB", "HI"},
+    {"ts_TurnDIBex", "HII"},
+    {"ts_PasteDIB", "HIIIIHIIII"},
+    {"ts_TableDIB", "HAAA"},
+    {"ts_ContrastDIB", "HIII"},
+    {"ts_GammaDIB", "HIII"},
+    {"ts_ShadeDIB", "HIII"},
+    {"ts_ToneDIB", "HIII"},
+    {"ts_GrayDIB", "HI"},
+    {"ts_RepaintDIB", "HAAI"},
+    {"ts_ReplaceDIB", "HIII"},
+    {"ts_BMPtoDIB", "SV"},
+    {"ts_DIBtoBMP", "SH"},
+    {"ts_JPGtoDIB", "SV"},
+    {"ts_DIBtoJPG", "SHII"},
+    {"ts_PNGtoDIB", "SV"},
+    {"ts_DIBtoPNG", "SHI"},
+    {"ts_DIBtoPNGex", "SHAT"},
+    {"ts_PNGAtoDIB", "SV"},
+    {"ts_InfoPNG", "SAAA"},
+    {"ts_GIFtoDIB", "SV"},
+    {"ts_GIFtoDIBex", "SVA"},
+    {"ts_DIBtoGIF", "SHI"},
+    {"ts_DIBtoGIFex", "SHA"},
+    {"ts_DIBtoGIFAni", "SAII"},
+    {"ts_DCtoDIB", "NNNNVI"},
+    {"ts_DIBtoDC", "NNNNHNNII"},
+    {"ts_DIBtoDCex", "NNNNHNNNNII"},
+    {"ts_DIBtoDCex2", "NNNNHNNNNIII"},
 };
 constexpr int ExportCount = sizeof Exports / sizeof Exports[0];
 static_assert(ExportCount == 53, "every export is fuzzed");
@@ -72,10 +107,11 @@ constexpr std::uint64_t LargestBlock = 16 << 20;
 
 // Integers scripts give: small ones, sizes, angles, masks, colours, raster operations, limits.
 constexpr std::int32_t Integers[] = {
-    0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 24, 31, 32, 33, 45, 90, 100, 180, 255, 256, 270, 1000,
-    4095, 4096, 65535, 65536, 0x7C00, 0x3E0, 0x1F, 0xF800, 0x7E0, 0xFF0000, 0xFF00, 0xFF, 0xFFFFFF,
-    0xCC0020, 0x8800C6, 0x660046, 0x00AA0029, -1, -2, -3, -45, -90, -255, -1000, -65536,
-    INT32_MAX, INT32_MIN, INT32_MIN + 1,
+    0,     1,        2,      3,    4,        5,        7,        8,         15,         16,
+    24,    31,       32,     33,   45,       90,       100,      180,       255,        256,
+    270,   1000,     4095,   4096, 65535,    65536,    0x7C00,   0x3E0,     0x1F,       0xF800,
+    0x7E0, 0xFF0000, 0xFF00, 0xFF, 0xFFFFFF, 0xCC0020, 0x8800C6, 0x660046,  0x00AA0029, -1,
+    -2,    -3,       -45,    -90,  -255,     -1000,    -65536,   INT32_MAX, INT32_MIN,  INT32_MIN + 1,
 };
 constexpr std::int32_t ArraySizes[] = {0, 1, 2, 3, 4, 8, 9, 16, 256, 257};
 constexpr std::int32_t BufferSizes[] = {0, 1, 4, 16, 48, 64, 200, 1024, 4096, 65536};
@@ -221,8 +257,10 @@ bool tooLarge(const char *kinds, const Call &c) {
     for (std::size_t i = 0; i < c.args.size(); ++i) {
         if (kinds[i] != 'N' || c.args[i].kind != Arg::Int) continue;
         std::int64_t m = c.args[i].number < 0 ? -std::int64_t(c.args[i].number) : c.args[i].number;
-        if (m > largest[0]) largest[1] = largest[0], largest[0] = m;
-        else if (m > largest[1]) largest[1] = m;
+        if (m > largest[0])
+            largest[1] = largest[0], largest[0] = m;
+        else if (m > largest[1])
+            largest[1] = m;
     }
     return largest[0] > 4096 || largest[0] * largest[1] > (1 << 20);
 }
@@ -259,14 +297,15 @@ void createStartImages(State &s) {
         std::int32_t bits, compression;
         bool rle;
     };
-    const Kind kinds[] = {{1, 0, false},  {4, 0, false},  {8, 0, false}, {16, 0, false}, {16, 3, false},
-                          {24, 0, false}, {32, 0, false}, {32, 3, false}, {8, 0, true},  {4, 0, true}};
+    const Kind kinds[] = {{1, 0, false},  {4, 0, false},  {8, 0, false},  {16, 0, false}, {16, 3, false},
+                          {24, 0, false}, {32, 0, false}, {32, 3, false}, {8, 0, true},   {4, 0, true}};
     std::vector<std::int32_t> palette(256);
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = std::int32_t(i * 0x010305 & 0xFFFFFF);
     for (const Kind &k : kinds) {
         std::vector<std::int32_t> colours(palette.begin(), palette.begin() + (k.bits <= 8 ? 1 << k.bits : 0));
-        if (k.compression == 3) colours = k.bits == 16 ? std::vector<std::int32_t>{0xF800, 0x7E0, 0x1F}
-                                                       : std::vector<std::int32_t>{0xFF0000, 0xFF00, 0xFF};
+        if (k.compression == 3)
+            colours = k.bits == 16 ? std::vector<std::int32_t>{0xF800, 0x7E0, 0x1F}
+                                   : std::vector<std::int32_t>{0xFF0000, 0xFF00, 0xFF};
         std::int32_t w = 5, h = 3, stride = (w * k.bits + 31) / 32 * 4;
         std::vector<std::uint8_t> pixels(std::size_t(stride * h));
         for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 53 / 4);
@@ -325,8 +364,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     createStartImages(s);
     for (int calls = 0; calls < MaxCalls && in.more(); ++calls) {
         unsigned op = in.byte();
-        if (op >= ExportCount * 4) writeSlot(s);
-        else callExport(s, Exports[op % ExportCount]);
+        if (op >= ExportCount * 4)
+            writeSlot(s);
+        else
+            callExport(s, Exports[op % ExportCount]);
     }
     for (std::int32_t h : s.handles)
         if (isLive(t, h)) t.deleteImage(h);

@@ -59,7 +59,8 @@ Stream parse(const std::uint8_t *d, std::size_t n) {
     return s;
 }
 
-std::vector<std::uint8_t> decode(const std::uint8_t *data, std::size_t size, const Stream &s, unsigned depth, bool *ok) {
+std::vector<std::uint8_t> decode(const std::uint8_t *data, std::size_t size, const Stream &s, unsigned depth,
+                                 bool *ok) {
     depth = tessel::gifDibDepth(depth);
     std::uint32_t stride = ((depth * std::uint32_t(s.width) + 31) >> 3) & ~3u;
     std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(s.height) + 1);
@@ -84,14 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::FILE *f = open_memstream(&out, &outSize);
     bool compress = s.width % 2 == 0;
     if (!tessel::writeGifPixels(pixels.data(), s.width, s.height, s.minCodeSize, f, s.interlaced, compress,
-                              tessel::GifDefaultDictionarySize))
+                                tessel::GifDefaultDictionarySize))
         std::abort();
     std::fclose(f);
     std::vector<std::uint8_t> again = decode(reinterpret_cast<std::uint8_t *>(out), outSize, s, 8, &ok);
     std::free(out);
     std::uint32_t stride = (std::uint32_t(s.width) + 3) & ~3u;
     for (std::int32_t y = 0; y < s.height; ++y)
-        if (!ok || std::memcmp(&pixels[std::size_t(y) * stride], &again[std::size_t(y) * stride], std::size_t(s.width)) != 0)
+        if (!ok ||
+            std::memcmp(&pixels[std::size_t(y) * stride], &again[std::size_t(y) * stride], std::size_t(s.width)) != 0)
             std::abort(); // the encoder's stream does not decode to what it was given
     return 0;
 }

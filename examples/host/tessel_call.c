@@ -106,14 +106,14 @@ int main(int argc, char **argv) {
     int32_t errorCode = 0, currentScreenId = 0, resultValue = 0;
     HostVariable *lastVariable = NULL;
     char resultText[HOST_RESULT_TEXT_BYTES] = "";
-    HostCallInfo call = {&errorCode, &lastVariable, &currentScreenId, &resultValue, resultText,
-                         fetchVariable, fetchInt, fetchIntOr, fetchString, fetchStringOr,
-                         resizeVariable, lookupScreen, &arguments};
+    HostCallInfo call = {&errorCode,     &lastVariable, &currentScreenId, &resultValue, resultText,
+                         fetchVariable,  fetchInt,      fetchIntOr,       fetchString,  fetchStringOr,
+                         resizeVariable, lookupScreen,  &arguments};
 
     int32_t result = function(&call, 0, 0, 0);
     resultText[HOST_RESULT_TEXT_BYTES - 1] = '\0';
-    printf("%s: returned %d, result value %d, result text \"%s\"\n", argv[first], (int)result,
-           (int)resultValue, resultText);
+    printf("%s: returned %d, result value %d, result text \"%s\"\n", argv[first], (int)result, (int)resultValue,
+           resultText);
     dlclose(library);
     return result > 0 ? 1 : 0;
 }

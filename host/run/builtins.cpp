@@ -36,7 +36,8 @@ Value peekOf(Runtime &rt, const std::vector<Expr> &args) {
     Variable &v = requireVariable(rt, target.text);
     std::int32_t at = evalInt(rt, args[1]);
     if (at < 0 || at >= v.rec.size)
-        rt.fail("peek offset " + std::to_string(at) + " outside " + target.text + " (" + std::to_string(v.rec.size) + " bytes)");
+        rt.fail("peek offset " + std::to_string(at) + " outside " + target.text + " (" + std::to_string(v.rec.size) +
+                " bytes)");
     return intValue(static_cast<const std::uint8_t *>(v.rec.data)[at]);
 }
 
@@ -92,13 +93,20 @@ bool callBuiltin(Runtime &rt, const std::string &name, const std::vector<Expr> &
 }
 
 bool systemValue(const Runtime &rt, const std::string &name, Value &result) {
-    if (name == "cnt") result = intValue(rt.counters.empty() ? 0 : rt.counters.back());
-    else if (name == "stat") result = intValue(rt.stat);
-    else if (name == "stat2") result = intValue(rt.stat2);
-    else if (name == "refstr") result = textValue(rt.refstr);
-    else if (name == "scriptdir") result = textValue(rt.scriptDir);
-    else if (name == "argc") result = intValue(std::int32_t(rt.args.size()));
-    else return false;
+    if (name == "cnt")
+        result = intValue(rt.counters.empty() ? 0 : rt.counters.back());
+    else if (name == "stat")
+        result = intValue(rt.stat);
+    else if (name == "stat2")
+        result = intValue(rt.stat2);
+    else if (name == "refstr")
+        result = textValue(rt.refstr);
+    else if (name == "scriptdir")
+        result = textValue(rt.scriptDir);
+    else if (name == "argc")
+        result = intValue(std::int32_t(rt.args.size()));
+    else
+        return false;
     return true;
 }
 

@@ -53,7 +53,8 @@ template <typename T> bool compare(const std::string &op, const T &a, const T &b
 
 Value comparison(Runtime &rt, const std::string &op, const Value &a, const Value &b) {
     if (a.isString != b.isString)
-        rt.fail("'" + op + "' compares two integers or two texts, not " + (a.isString ? "a text with an integer" : "an integer with a text"));
+        rt.fail("'" + op + "' compares two integers or two texts, not " +
+                (a.isString ? "a text with an integer" : "an integer with a text"));
     return intValue(a.isString ? compare(op, a.text, b.text) : compare(op, a.number, b.number));
 }
 
@@ -159,7 +160,8 @@ std::string joinText(Runtime &rt, const std::string &a, const std::string &b) {
 }
 
 void checkTextSize(const Runtime &rt, std::size_t bytes) {
-    if (bytes > MaxTextBytes) rt.fail("text too long: " + std::to_string(bytes) + " bytes (at most " + std::to_string(MaxTextBytes) + ")");
+    if (bytes > MaxTextBytes)
+        rt.fail("text too long: " + std::to_string(bytes) + " bytes (at most " + std::to_string(MaxTextBytes) + ")");
 }
 
 bool isIntVariable(const Variable &v) { return v.rec.type == HOST_TYPE_INT; }

@@ -62,7 +62,8 @@ Value existOf(Runtime &rt, const Args &args) {
 Value lengthOf(Runtime &rt, const Args &args) {
     const Expr &target = args[0];
     if (target.kind != Expr::Name || target.grouped) rt.fail("length needs a variable name");
-    if (const std::vector<std::string> *texts = findTextArray(rt, target.text)) return intValue(std::int32_t(texts->size()));
+    if (const std::vector<std::string> *texts = findTextArray(rt, target.text))
+        return intValue(std::int32_t(texts->size()));
     const Variable &v = requireVariable(rt, target.text);
     return intValue(isIntVariable(v) ? v.rec.count : v.rec.size);
 }
@@ -72,7 +73,8 @@ Value argvOf(Runtime &rt, const Args &args) {
     std::int64_t count = std::int64_t(rt.args.size());
     if (i < 0 || i >= count)
         rt.fail("argv(" + std::to_string(i) + "): the script has " + std::to_string(count) +
-                (count == 1 ? " argument" : " arguments") + (count ? ", argv(0) to argv(" + std::to_string(count - 1) + ")" : ""));
+                (count == 1 ? " argument" : " arguments") +
+                (count ? ", argv(0) to argv(" + std::to_string(count - 1) + ")" : ""));
     return textValue(rt.args[std::size_t(i)]);
 }
 

@@ -13,10 +13,10 @@ namespace tsrun {
 using Args = std::vector<Expr>;
 
 // Text (textfunctions.cpp).
-Value strmidOf(Runtime &rt, const Args &args);  // strmid(text, start, count)
-Value instrOf(Runtime &rt, const Args &args);   // instr(text, part [, from])
-Value strOf(Runtime &rt, const Args &args);     // str(n)
-Value intOf(Runtime &rt, const Args &args);     // int(text [, fallback])
+Value strmidOf(Runtime &rt, const Args &args); // strmid(text, start, count)
+Value instrOf(Runtime &rt, const Args &args);  // instr(text, part [, from])
+Value strOf(Runtime &rt, const Args &args);    // str(n)
+Value intOf(Runtime &rt, const Args &args);    // int(text [, fallback])
 
 // Paths (pathfunctions.cpp).
 Value dirnameOf(Runtime &rt, const Args &args);  // dirname(path)

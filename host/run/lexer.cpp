@@ -29,7 +29,8 @@ Token lexNumber(const std::string &s, std::size_t &i, int line) {
     std::size_t digits = 0;
     for (; i < s.size() && isNameChar(s[i]); ++i, ++digits) {
         int d = digitValue(s[i]);
-        if (d < 0 || unsigned(d) >= base) throw ScriptError(line, std::string("parse error: bad digit '") + s[i] + "' in a number");
+        if (d < 0 || unsigned(d) >= base)
+            throw ScriptError(line, std::string("parse error: bad digit '") + s[i] + "' in a number");
         value = value * base + unsigned(d);
         if (value > 0xFFFFFFFFu) throw ScriptError(line, "parse error: number too large (more than 32 bits)");
     }

@@ -26,11 +26,10 @@ struct Options {
     ScreenOptions screens;
 };
 
-const char *const usageText =
-    "usage: tessel-run [--plugin PATH] [SCREEN OPTIONS] [--] SCRIPT [ARG ...]\n"
-    "       tessel-run [--plugin PATH] -e LINE [-e LINE ...] [--] [ARG ...]\n"
-    "       tessel-run [--plugin PATH] --list\n"
-    "       tessel-run --help | --version\n";
+const char *const usageText = "usage: tessel-run [--plugin PATH] [SCREEN OPTIONS] [--] SCRIPT [ARG ...]\n"
+                              "       tessel-run [--plugin PATH] -e LINE [-e LINE ...] [--] [ARG ...]\n"
+                              "       tessel-run [--plugin PATH] --list\n"
+                              "       tessel-run --help | --version\n";
 
 void printHelp() {
     std::cout << usageText
@@ -60,7 +59,8 @@ void printHelp() {
                  "  ; comment      : separates statements on a line\n"
                  "\nstatements:\n";
     for (const StatementDef *d = statementTable(); d->name; ++d) std::cout << "  " << d->usage << '\n';
-    std::cout << "\nfunctions: " << builtinUsage() << "\n"
+    std::cout << "\nfunctions: " << builtinUsage()
+              << "\n"
                  "values set by each call: stat (0 = success, 1 = failure: see ts_TesselError),\n"
                  "  stat2 (result value), refstr (result text); also cnt, scriptdir and argc\n"
                  "\nexit status: 0 when the script ran to its end or stopped at end; n for exit n;\n"

@@ -22,7 +22,7 @@ int precedence(const Token &t) {
     if (t.kind == Token::Name) return t.text == "or" ? 1 : t.text == "and" ? 2 : 0;
     if (t.kind != Token::Op) return 0;
     static const std::pair<const char *, int> table[] = {
-        {"||", 1}, {"&&", 2}, {"|", 4}, {"^", 5}, {"&", 6}, {"=", 7}, {"==", 7}, {"!=", 7}, {"<", 8}, {"<=", 8},
+        {"||", 1}, {"&&", 2}, {"|", 4},  {"^", 5},  {"&", 6},  {"=", 7},  {"==", 7}, {"!=", 7}, {"<", 8}, {"<=", 8},
         {">", 8},  {">=", 8}, {"<<", 9}, {">>", 9}, {"+", 10}, {"-", 10}, {"*", 11}, {"/", 11}, {"%", 11}};
     for (const auto &[op, level] : table)
         if (t.text == op) return level;
@@ -235,8 +235,8 @@ struct Parser {
             Stmt::Kind kind;
             int minArgs, maxArgs;
         } words[] = {
-            {"repeat", Stmt::Repeat, 1, 2}, {"loop", Stmt::Call, 0, 0},    {"else", Stmt::Call, 0, 0},
-            {"endif", Stmt::Call, 0, 0},    {"break", Stmt::Break, 0, 0},  {"continue", Stmt::Continue, 0, 0},
+            {"repeat", Stmt::Repeat, 1, 2}, {"loop", Stmt::Call, 0, 0},   {"else", Stmt::Call, 0, 0},
+            {"endif", Stmt::Call, 0, 0},    {"break", Stmt::Break, 0, 0}, {"continue", Stmt::Continue, 0, 0},
             {"end", Stmt::Stop, 0, 0},      {"exit", Stmt::Stop, 1, 1},
         };
         for (const auto &w : words) {
@@ -289,15 +289,17 @@ struct BlockBuilder {
     Script script;
     std::vector<OpenBlock> open;
 
-    [[noreturn]] static void fail(int line, const std::string &what) { throw ScriptError(line, "parse error: " + what); }
+    [[noreturn]] static void fail(int line, const std::string &what) {
+        throw ScriptError(line, "parse error: " + what);
+    }
 
     // What is still open on top, for the messages of a misplaced loop, else or endif.
     std::string openNote() const {
         const OpenBlock &top = open.back();
         if (top.oneLine) return " (a one-line if ends with its line)";
         const char *closer = top.stmt->kind == Stmt::Repeat ? "loop" : "endif";
-        return " (the " + blockName(*top.stmt) + " of line " + std::to_string(top.stmt->line) + " needs its " +
-               closer + " first)";
+        return " (the " + blockName(*top.stmt) + " of line " + std::to_string(top.stmt->line) + " needs its " + closer +
+               " first)";
     }
 
     std::vector<Stmt> &current() {
@@ -358,7 +360,8 @@ struct BlockBuilder {
         while (first < open.size() && !open[first].oneLine) ++first;
         for (std::size_t i = first; i < open.size(); ++i)
             if (!open[i].oneLine)
-                fail(open[i].stmt->line, blockName(*open[i].stmt) + " block inside a one-line if: it must end on the same line");
+                fail(open[i].stmt->line,
+                     blockName(*open[i].stmt) + " block inside a one-line if: it must end on the same line");
         if (first < open.size()) open.resize(first);
     }
 
@@ -366,8 +369,10 @@ struct BlockBuilder {
         std::vector<Token> tokens = lexLine(text, line);
         std::vector<std::vector<Token>> parts(1);
         for (const Token &t : tokens) {
-            if (t.kind != Token::Separator && t.kind != Token::End) parts.back().push_back(t);
-            else if (!parts.back().empty()) parts.emplace_back();
+            if (t.kind != Token::Separator && t.kind != Token::End)
+                parts.back().push_back(t);
+            else if (!parts.back().empty())
+                parts.emplace_back();
         }
         parts.pop_back();
         std::size_t openBefore = open.size();
@@ -391,8 +396,8 @@ struct BlockBuilder {
 } // namespace
 
 bool isKeyword(const std::string &name) {
-    static const char *const words[] = {"repeat", "loop", "if", "else", "endif", "break", "continue",
-                                        "end", "exit", "and", "or", "not"};
+    static const char *const words[] = {"repeat",   "loop", "if",   "else", "endif", "break",
+                                        "continue", "end",  "exit", "and",  "or",    "not"};
     for (const char *w : words)
         if (name == w) return true;
     return false;

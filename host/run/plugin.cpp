@@ -28,7 +28,7 @@ template <typename T> const T *address(ElfW(Addr) base, ElfW(Addr) value) {
     return reinterpret_cast<const T *>(value < base ? base + value : value);
 }
 
-DynamicTables readDynamic(ElfW(Addr) base, const ElfW(Dyn) *dyn) {
+DynamicTables readDynamic(ElfW(Addr) base, const ElfW(Dyn) * dyn) {
     DynamicTables t;
     for (; dyn->d_tag != DT_NULL; ++dyn) {
         switch (dyn->d_tag) {
@@ -49,7 +49,8 @@ std::size_t symbolCount(const DynamicTables &t) {
     if (t.sysvHash) return t.sysvHash[1];
     if (!t.gnuHash) return 0;
     std::uint32_t buckets = t.gnuHash[0], first = t.gnuHash[1], bloomWords = t.gnuHash[2];
-    const auto *bucket = reinterpret_cast<const std::uint32_t *>(reinterpret_cast<const ElfW(Addr) *>(t.gnuHash + 4) + bloomWords);
+    const auto *bucket =
+        reinterpret_cast<const std::uint32_t *>(reinterpret_cast<const ElfW(Addr) *>(t.gnuHash + 4) + bloomWords);
     const std::uint32_t *chain = bucket + buckets;
     std::uint32_t last = 0;
     for (std::uint32_t i = 0; i < buckets; ++i) last = std::max(last, bucket[i]);
@@ -60,7 +61,7 @@ std::size_t symbolCount(const DynamicTables &t) {
 
 // The ELF32_ST_* accessors read st_info and st_other the same way in both ELF classes. An
 // indirect function (chosen by the loader for the processor) is a function too.
-bool isExportedFunction(const ElfW(Sym) &s) {
+bool isExportedFunction(const ElfW(Sym) & s) {
     unsigned bind = ELF32_ST_BIND(s.st_info), type = ELF32_ST_TYPE(s.st_info);
     return (type == STT_FUNC || type == STT_GNU_IFUNC) && s.st_shndx != SHN_UNDEF &&
            (bind == STB_GLOBAL || bind == STB_WEAK) && ELF32_ST_VISIBILITY(s.st_other) == STV_DEFAULT;
@@ -73,7 +74,7 @@ struct Search {
     bool found = false;
 };
 
-void collect(Search &s, ElfW(Addr) base, const ElfW(Dyn) *dyn) {
+void collect(Search &s, ElfW(Addr) base, const ElfW(Dyn) * dyn) {
     DynamicTables t = readDynamic(base, dyn);
     if (!t.symbols || !t.strings) return;
     std::size_t count = symbolCount(t);

@@ -74,8 +74,7 @@ LRESULT CALLBACK screenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
         if (s) s->rec.windowHandle = nullptr;
         return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -142,7 +141,8 @@ Screen &currentScreen(Runtime &rt, const char *who) {
     ScreenSet &set = screensOf(rt);
     auto found = set.screens.find(rt.host.currentScreenId);
     if (found == set.screens.end())
-        rt.fail(std::string(who) + ": no screen " + std::to_string(rt.host.currentScreenId) + " (make one with screen)");
+        rt.fail(std::string(who) + ": no screen " + std::to_string(rt.host.currentScreenId) +
+                " (make one with screen)");
     return *found->second;
 }
 
@@ -157,7 +157,8 @@ bool savePicture(Runtime &rt, const Screen &s, const std::string &folder) {
              drop = rt.plugin.find("ts_DeleteDIB");
     std::string path = folder + "/screen" + std::to_string(s.id) + ".png";
     if (!capture || !write || !drop) {
-        std::cerr << "tessel-run: cannot save " << path << ": the plug-in lacks ts_DCtoDIB, ts_DIBtoPNG or ts_DeleteDIB\n";
+        std::cerr << "tessel-run: cannot save " << path
+                  << ": the plug-in lacks ts_DCtoDIB, ts_DIBtoPNG or ts_DeleteDIB\n";
         return false;
     }
     auto handle = tshost::newIntArray(1);
@@ -165,8 +166,8 @@ bool savePicture(Runtime &rt, const Screen &s, const std::string &folder) {
                                         {tshost::integer(s.id), tshost::integer(0), tshost::integer(0),
                                          tshost::integer(0), tshost::integer(0), tshost::variable(*handle)});
     std::int32_t image = tshost::ints(*handle)[0];
-    bool ok = r == 0 && image != 0 &&
-              tshost::callExport(rt.host, write, {tshost::string(path), tshost::integer(image)}) == 0;
+    bool ok =
+        r == 0 && image != 0 && tshost::callExport(rt.host, write, {tshost::string(path), tshost::integer(image)}) == 0;
     if (image) tshost::callExport(rt.host, drop, {tshost::variable(*handle)});
     if (!ok) std::cerr << "tessel-run: cannot save " << path << '\n';
     return ok;
@@ -241,7 +242,8 @@ void runGsel(Runtime &rt, const Stmt &st) {
 
 void runRedraw(Runtime &rt, const Stmt &st) {
     std::int32_t mode = intArg(rt, st, 0, 1);
-    if (mode != 0 && mode != 1) rt.fail("redraw: the mode is 0 (hold refreshes) or 1 (refresh, and refresh from now on)");
+    if (mode != 0 && mode != 1)
+        rt.fail("redraw: the mode is 0 (hold refreshes) or 1 (refresh, and refresh from now on)");
     Screen &s = currentScreen(rt, "redraw");
     s.rec.redrawFlag = std::int16_t(mode);
     if (mode == 1 && s.rec.windowHandle) {

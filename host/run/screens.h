@@ -14,9 +14,9 @@ namespace tsrun {
 struct Runtime;
 
 struct ScreenOptions {
-    std::string saveDir;      // --save-screens DIR: screen<id>.png for each screen at exit
-    bool show = false;        // --show: real windows when a display is present
-    int showSeconds = -1;     // --show-seconds N: close the windows after N seconds
+    std::string saveDir;  // --save-screens DIR: screen<id>.png for each screen at exit
+    bool show = false;    // --show: real windows when a display is present
+    int showSeconds = -1; // --show-seconds N: close the windows after N seconds
 };
 
 struct ScreenSet;
@@ -32,8 +32,8 @@ ScreenSetPtr openScreens(Runtime &rt, const ScreenOptions &options);
 bool finishScreens(Runtime &rt, ScreenSet &set);
 
 // The statements.
-void runScreen(Runtime &rt, const Stmt &st);  // screen id, width, height
-void runGsel(Runtime &rt, const Stmt &st);    // gsel id
-void runRedraw(Runtime &rt, const Stmt &st);  // redraw 0|1
+void runScreen(Runtime &rt, const Stmt &st); // screen id, width, height
+void runGsel(Runtime &rt, const Stmt &st);   // gsel id
+void runRedraw(Runtime &rt, const Stmt &st); // redraw 0|1
 
 } // namespace tsrun

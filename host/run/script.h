@@ -18,7 +18,7 @@ struct ScriptError : std::runtime_error {
 
 struct Token {
     enum Kind { End, Name, Number, String, Op, Separator } kind = End;
-    std::string text;      // name, operator, or the string literal's value after escapes
+    std::string text; // name, operator, or the string literal's value after escapes
     std::int32_t number = 0;
 };
 
@@ -27,7 +27,7 @@ std::vector<Token> lexLine(const std::string &line, int lineNumber);
 
 struct Expr {
     enum Kind {
-        Empty,   // an omitted argument
+        Empty, // an omitted argument
         Number,
         String,
         Name,    // a variable or a system value
@@ -36,7 +36,7 @@ struct Expr {
         Binary,  // args[0] op args[1]; op is an operator or "and" / "or"
     } kind = Empty;
     std::int32_t number = 0;
-    std::string text;  // name, string value or operator
+    std::string text;     // name, string value or operator
     bool grouped = false; // written in parentheses: "(a)" is a value, never the variable a
     std::vector<Expr> args;
 };
@@ -45,19 +45,24 @@ struct StatementDef;
 
 struct Stmt {
     enum Kind {
-        Call, Command, Assign, AssignElement, Repeat,
-        If,       // args are the conditions of if and each "else if"; branches one body each, a last one more for else
-        Break, Continue,
-        Stop,     // end, or exit with the status in args[0]
+        Call,
+        Command,
+        Assign,
+        AssignElement,
+        Repeat,
+        If, // args are the conditions of if and each "else if"; branches one body each, a last one more for else
+        Break,
+        Continue,
+        Stop, // end, or exit with the status in args[0]
     } kind = Call;
     int line = 0;
-    std::string name;          // export, statement, keyword or variable
-    std::vector<Expr> args;    // arguments; for AssignElement the indices; for Repeat count, start
-    Expr value;                // Assign, AssignElement
-    std::vector<Stmt> body;    // Repeat
+    std::string name;                        // export, statement, keyword or variable
+    std::vector<Expr> args;                  // arguments; for AssignElement the indices; for Repeat count, start
+    Expr value;                              // Assign, AssignElement
+    std::vector<Stmt> body;                  // Repeat
     std::vector<std::vector<Stmt>> branches; // If
     std::vector<int> conditionLines;         // If: the line of each condition, for its errors
-    const StatementDef *def = nullptr; // Command
+    const StatementDef *def = nullptr;       // Command
 };
 
 struct Script {

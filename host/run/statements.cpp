@@ -18,13 +18,17 @@ const StatementDef table[] = {
     {"sdim", 2, 2, runSdim, "sdim name, bytes            a byte buffer (string variable), zeroed"},
     {"poke", 3, 3, runPoke, "poke name, offset, value    stores one byte into a variable's storage"},
     {"mkdir", 1, 1, runMkdir, "mkdir path                  creates a folder and any missing parents"},
-    {"bload", 2, 4, runBload, "bload file, name [, size [, offset]]  reads file bytes into a variable; stat = bytes read"},
-    {"bsave", 2, 3, runBsave, "bsave file, name [, size]   writes a variable's first size bytes (default all) to a file"},
+    {"bload", 2, 4, runBload,
+     "bload file, name [, size [, offset]]  reads file bytes into a variable; stat = bytes read"},
+    {"bsave", 2, 3, runBsave,
+     "bsave file, name [, size]   writes a variable's first size bytes (default all) to a file"},
     {"dimtext", 2, 2, runDimtext, "dimtext name, n             an array of n texts, all empty"},
-    {"dirlist", 2, 2, runDirlist, "dirlist name, pattern       the files matching pattern, sorted, as a text array; stat = count"},
+    {"dirlist", 2, 2, runDirlist,
+     "dirlist name, pattern       the files matching pattern, sorted, as a text array; stat = count"},
     {"screen", 3, 3, runScreen, "screen id, width, height    a white 24-bit screen and its window; becomes current"},
     {"gsel", 1, 1, runGsel, "gsel id                     makes screen id the current screen"},
-    {"redraw", 0, 1, runRedraw, "redraw 0|1                  0 holds refreshes of the current screen; 1 refreshes now and after"},
+    {"redraw", 0, 1, runRedraw,
+     "redraw 0|1                  0 holds refreshes of the current screen; 1 refreshes now and after"},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
@@ -63,7 +67,9 @@ std::int32_t intArg(Runtime &rt, const Stmt &st, std::size_t i, std::int32_t fal
     return hasArg(st, i) ? evalInt(rt, st.args[i]) : fallback;
 }
 
-std::string textArg(Runtime &rt, const Stmt &st, std::size_t i) { return hasArg(st, i) ? evalText(rt, st.args[i]) : ""; }
+std::string textArg(Runtime &rt, const Stmt &st, std::size_t i) {
+    return hasArg(st, i) ? evalText(rt, st.args[i]) : "";
+}
 
 const std::string &nameArg(const Stmt &st, std::size_t i) {
     if (!hasArg(st, i) || st.args[i].kind != Expr::Name || st.args[i].grouped)
@@ -96,7 +102,8 @@ void runPoke(Runtime &rt, const Stmt &st) {
     Variable &v = requireVariable(rt, nameArg(st, 0));
     std::int32_t at = intArg(rt, st, 1), value = intArg(rt, st, 2);
     if (at < 0 || at >= v.rec.size)
-        rt.fail("poke offset " + std::to_string(at) + " outside " + nameArg(st, 0) + " (" + std::to_string(v.rec.size) + " bytes)");
+        rt.fail("poke offset " + std::to_string(at) + " outside " + nameArg(st, 0) + " (" + std::to_string(v.rec.size) +
+                " bytes)");
     static_cast<std::uint8_t *>(v.rec.data)[at] = std::uint8_t(value);
 }
 

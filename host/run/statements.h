@@ -16,7 +16,7 @@ struct Runtime;
 
 struct StatementDef {
     const char *name;
-    int minArgs;  // required leading arguments (may not be omitted)
+    int minArgs; // required leading arguments (may not be omitted)
     int maxArgs;
     void (*run)(Runtime &rt, const Stmt &st);
     const char *usage; // "print value, ..." as --help shows it

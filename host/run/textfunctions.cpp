@@ -14,7 +14,7 @@ std::int32_t nonNegative(Runtime &rt, const Expr &e, const char *what) {
 }
 
 int digitOf(char c, int base) {
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+    int d = std::isdigit(static_cast<unsigned char>(c))    ? c - '0'
             : std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
                                                            : -1;
     return d < base ? d : -1;

@@ -19,43 +19,43 @@ enum { HOST_TYPE_STRING = 2, HOST_TYPE_DOUBLE = 3, HOST_TYPE_INT = 4 };
 enum { HOST_RESULT_TEXT_BYTES = 64 };
 
 typedef struct HostVariable {
-    int16_t type;     /* type word: 4 = integer elements (int32_t) */
-    int16_t flags;    /* host-private */
-    int32_t count;    /* elements in the first dimension */
-    int32_t count2;   /* elements in the second dimension; 0 = one-dimensional */
-    int32_t size;     /* bytes of storage at data, kept by the host */
-    void   *data;     /* first element */
+    int16_t type;   /* type word: 4 = integer elements (int32_t) */
+    int16_t flags;  /* host-private */
+    int32_t count;  /* elements in the first dimension */
+    int32_t count2; /* elements in the second dimension; 0 = one-dimensional */
+    int32_t size;   /* bytes of storage at data, kept by the host */
+    void *data;     /* first element */
 } HostVariable;
 
-typedef struct HostScreen HostScreen;       /* defined with the device-context bridge */
+typedef struct HostScreen HostScreen; /* defined with the device-context bridge */
 typedef struct HostCallInfo HostCallInfo;
 
 struct HostCallInfo {
-    int32_t       *errorCode;       /* the host's error number; non-zero once a fetch failed */
-    HostVariable **lastVariable;    /* the variable fetched last */
-    int32_t       *currentScreenId;
-    int32_t       *resultValue;     /* a second integer result */
-    char          *resultText;      /* result text, HOST_RESULT_TEXT_BYTES (64) bytes */
-    void       *(*fetchVariable)(HostCallInfo *call);                 /* address of the value */
-    int32_t     (*fetchInt)(HostCallInfo *call);
-    int32_t     (*fetchIntOr)(HostCallInfo *call, int32_t fallback);  /* fallback if omitted */
-    char       *(*fetchString)(HostCallInfo *call);
-    char       *(*fetchStringOr)(HostCallInfo *call, char *fallback);
-    int32_t     (*resizeVariable)(HostCallInfo *call, HostVariable *var, int32_t bytes, int32_t reserved); /* 0 = ok */
+    int32_t *errorCode;          /* the host's error number; non-zero once a fetch failed */
+    HostVariable **lastVariable; /* the variable fetched last */
+    int32_t *currentScreenId;
+    int32_t *resultValue;                       /* a second integer result */
+    char *resultText;                           /* result text, HOST_RESULT_TEXT_BYTES (64) bytes */
+    void *(*fetchVariable)(HostCallInfo *call); /* address of the value */
+    int32_t (*fetchInt)(HostCallInfo *call);
+    int32_t (*fetchIntOr)(HostCallInfo *call, int32_t fallback); /* fallback if omitted */
+    char *(*fetchString)(HostCallInfo *call);
+    char *(*fetchStringOr)(HostCallInfo *call, char *fallback);
+    int32_t (*resizeVariable)(HostCallInfo *call, HostVariable *var, int32_t bytes, int32_t reserved); /* 0 = ok */
     HostScreen *(*lookupScreen)(HostCallInfo *call, int32_t id);
-    void          *host;            /* host-private context */
+    void *host; /* host-private context */
 };
 
 #if defined(_WIN32)
-#  define TS_EXPORT __declspec(dllexport)
-#  define TS_CALL __stdcall
+#define TS_EXPORT __declspec(dllexport)
+#define TS_CALL __stdcall
 #else
-#  define TS_EXPORT __attribute__((visibility("default")))
-#  define TS_CALL
+#define TS_EXPORT __attribute__((visibility("default")))
+#define TS_CALL
 #endif
 
 /* Every export has this one signature; the three trailing integers are ignored. */
-typedef int32_t (TS_CALL *TsExport)(HostCallInfo *call, int32_t, int32_t, int32_t);
+typedef int32_t(TS_CALL *TsExport)(HostCallInfo *call, int32_t, int32_t, int32_t);
 
 #define TS_DECLARE(name) TS_EXPORT int32_t TS_CALL name(HostCallInfo *call, int32_t, int32_t, int32_t)
 

@@ -13,13 +13,13 @@
 #include "tessel/platform/types.h"
 
 struct HostScreen {
-    HDC      memoryDc;      /* the screen's picture: capture source and drawing target */
-    HPALETTE paletteHandle; /* selected and realised on refresh; NULL = none */
-    HWND     windowHandle;  /* the window refreshed */
-    int32_t  displayMode;   /* 2 = the refresh copies nothing */
-    int16_t  redrawFlag;    /* 0 = no refresh at all */
-    int32_t  viewWidth, viewHeight;  /* size copied to the window */
-    int32_t  scrollX, scrollY;       /* origin of the copy within the picture */
+    HDC memoryDc;                  /* the screen's picture: capture source and drawing target */
+    HPALETTE paletteHandle;        /* selected and realised on refresh; NULL = none */
+    HWND windowHandle;             /* the window refreshed */
+    int32_t displayMode;           /* 2 = the refresh copies nothing */
+    int16_t redrawFlag;            /* 0 = no refresh at all */
+    int32_t viewWidth, viewHeight; /* size copied to the window */
+    int32_t scrollX, scrollY;      /* origin of the copy within the picture */
 };
 
 #endif

@@ -13,23 +13,22 @@
 
 namespace tessel::platform {
 
-template <typename Result>
-Result outOfMemory(Result failure) noexcept
-{
+template <typename Result> Result outOfMemory(Result failure) noexcept {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return failure;
 }
 
-inline void outOfMemory() noexcept
-{
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-}
+inline void outOfMemory() noexcept { SetLastError(ERROR_NOT_ENOUGH_MEMORY); }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 // std::length_error is a request beyond what any allocation can give: the same failure.
-#define ENTRY_GUARD(...)                                                                          \
-    catch (const std::bad_alloc &) { return ::tessel::platform::outOfMemory(__VA_ARGS__); }      \
-    catch (const std::length_error &) { return ::tessel::platform::outOfMemory(__VA_ARGS__); }
+#define ENTRY_GUARD(...)                                                                                               \
+    catch (const std::bad_alloc &) {                                                                                   \
+        return ::tessel::platform::outOfMemory(__VA_ARGS__);                                                           \
+    }                                                                                                                  \
+    catch (const std::length_error &) {                                                                                \
+        return ::tessel::platform::outOfMemory(__VA_ARGS__);                                                           \
+    }
 
 #endif

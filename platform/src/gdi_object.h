@@ -27,10 +27,10 @@ enum class Kind : uint32_t {
 
 struct GdiObject {
     Kind kind;
-    bool stock;             // stock objects are never freed
-    int selections;         // device contexts it is selected into
+    bool stock;     // stock objects are never freed
+    int selections; // device contexts it is selected into
     void (*destroy)(GdiObject *self);
-    int (*describe)(const GdiObject *self, int bytes, void *out);  // GetObjectA
+    int (*describe)(const GdiObject *self, int bytes, void *out); // GetObjectA
 };
 
 /* Registry of live objects; lookup returns null for an unknown address or
@@ -40,7 +40,7 @@ struct GdiObject {
 bool gdiRegister(void *object, Kind kind) noexcept;
 void gdiUnregister(void *object);
 bool gdiIsLive(const void *object, Kind kind);
-GdiObject *gdiLookup(HGDIOBJ object);   // any GDI object kind
+GdiObject *gdiLookup(HGDIOBJ object); // any GDI object kind
 
 /* True when the test switch (TesselPlatformFailCall) says this call of
  * `function` fails. */
@@ -55,37 +55,36 @@ struct Surface {
     bool topDown = false;
     uint32_t stride = 0;
     uint8_t *bits = nullptr;
-    uint32_t colorCount = 0;         // entries in colors (bit counts 1, 4, 8)
+    uint32_t colorCount = 0; // entries in colors (bit counts 1, 4, 8)
     RGBQUAD colors[256] = {};
-    uint32_t masks[3] = {0, 0, 0};   // red, green, blue (bit counts 16, 32)
+    uint32_t masks[3] = {0, 0, 0}; // red, green, blue (bit counts 16, 32)
 };
 
-inline uint8_t *rowAt(const Surface &s, int32_t y)
-{
+inline uint8_t *rowAt(const Surface &s, int32_t y) {
     int32_t stored = s.topDown ? y : s.height - 1 - y;
     return s.bits + static_cast<size_t>(stored) * s.stride;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 /* The handle records.  Each starts with its header. */
 struct TesselBitmap {
     tessel::platform::GdiObject head;
     tessel::platform::Surface surface;
-    bool dibSection;                 // made by CreateDIBSection: bmBits reported
-    BITMAPINFOHEADER header;         // as given to CreateDIBSection
-    struct TesselDc *selectedInto;   // the one DC it is selected into, if any
+    bool dibSection;               // made by CreateDIBSection: bmBits reported
+    BITMAPINFOHEADER header;       // as given to CreateDIBSection
+    struct TesselDc *selectedInto; // the one DC it is selected into, if any
 };
 
 struct TesselBrush {
     tessel::platform::GdiObject head;
-    UINT style;                      // BS_SOLID or BS_NULL
+    UINT style; // BS_SOLID or BS_NULL
     COLORREF color;
 };
 
 struct TesselPen {
     tessel::platform::GdiObject head;
-    UINT style;                      // PS_SOLID or PS_NULL
+    UINT style; // PS_SOLID or PS_NULL
     int width;
     COLORREF color;
 };
@@ -101,8 +100,8 @@ struct TesselPalette {
 struct TesselDc {
     enum class Type { Memory, Window, Screen };
     Type type;
-    HWND window;                     // window DCs
-    HBITMAP bitmap;                  // memory DCs: the selected bitmap (never null)
+    HWND window;    // window DCs
+    HBITMAP bitmap; // memory DCs: the selected bitmap (never null)
     HBRUSH brush;
     HPEN pen;
     HFONT font;
@@ -112,7 +111,7 @@ struct TesselDc {
     COLORREF bkColor;
     int bkMode;
     POINT brushOrigin;
-    void *text;                      // room for the text part of the layer
+    void *text; // room for the text part of the layer
 };
 
 namespace tessel::platform {
@@ -129,6 +128,6 @@ int dcCompatibleBitCount(HDC dc);
  * FillRect with a brush value of index + 1. */
 COLORREF sysColor(int index);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

@@ -1,7 +1,7 @@
 // Registry of the layer's live objects, so that stale or foreign handles are
 // refused rather than dereferenced; and the failure switch for tests.
-#include "gdi_object.h"
 #include "entry_guard.h"
+#include "gdi_object.h"
 #include "tessel/platform/testing.h"
 
 #include <cstring>
@@ -14,8 +14,7 @@ namespace {
 
 std::mutex registryLock;
 
-std::unordered_map<const void *, Kind> &registry()
-{
+std::unordered_map<const void *, Kind> &registry() {
     static auto *objects = new std::unordered_map<const void *, Kind>();
     return *objects;
 }
@@ -27,10 +26,9 @@ struct FailSwitch {
 
 FailSwitch failSwitch;
 
-}  // namespace
+} // namespace
 
-bool gdiRegister(void *object, Kind kind) noexcept
-{
+bool gdiRegister(void *object, Kind kind) noexcept {
     std::lock_guard<std::mutex> hold(registryLock);
     try {
         registry()[object] = kind;
@@ -40,51 +38,42 @@ bool gdiRegister(void *object, Kind kind) noexcept
     }
 }
 
-void gdiUnregister(void *object)
-{
+void gdiUnregister(void *object) {
     std::lock_guard<std::mutex> hold(registryLock);
     registry().erase(object);
 }
 
-bool gdiIsLive(const void *object, Kind kind)
-{
-    if (!object)
-        return false;
+bool gdiIsLive(const void *object, Kind kind) {
+    if (!object) return false;
     std::lock_guard<std::mutex> hold(registryLock);
     auto found = registry().find(object);
     return found != registry().end() && found->second == kind;
 }
 
-GdiObject *gdiLookup(HGDIOBJ object)
-{
-    if (!object)
-        return nullptr;
+GdiObject *gdiLookup(HGDIOBJ object) {
+    if (!object) return nullptr;
     std::lock_guard<std::mutex> hold(registryLock);
     auto found = registry().find(object);
-    if (found == registry().end() || found->second == Kind::Dc || found->second == Kind::Window)
-        return nullptr;
+    if (found == registry().end() || found->second == Kind::Dc || found->second == Kind::Window) return nullptr;
     return static_cast<GdiObject *>(object);
 }
 
-bool failInjected(const char *function)
-{
+bool failInjected(const char *function) {
     std::lock_guard<std::mutex> hold(registryLock);
-    if (failSwitch.remaining <= 0 || failSwitch.function != function)
-        return false;
+    if (failSwitch.remaining <= 0 || failSwitch.function != function) return false;
     return --failSwitch.remaining == 0;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
-extern "C" WINAPI_EXPORT void TesselPlatformFailCall(const char *function, int nth)
-try {
+extern "C" WINAPI_EXPORT void TesselPlatformFailCall(const char *function, int nth) try {
     std::lock_guard<std::mutex> hold(tessel::platform::registryLock);
     tessel::platform::failSwitch.function = function ? function : "";
     tessel::platform::failSwitch.remaining = function ? nth : 0;
-} ENTRY_GUARD()
+}
+ENTRY_GUARD()
 
-extern "C" WINAPI_EXPORT int TesselPlatformLiveObjects(void)
-{
+extern "C" WINAPI_EXPORT int TesselPlatformLiveObjects(void) {
     std::lock_guard<std::mutex> hold(tessel::platform::registryLock);
     return int(tessel::platform::registry().size());
 }

@@ -18,12 +18,12 @@
 namespace tessel::platform {
 
 struct AxisMap {
-    int32_t dstFirst = 0;             // first destination coordinate drawn
-    std::vector<int32_t> sample;      // per drawn coordinate: the source coordinate sampled
-    std::vector<int32_t> low, high;   // per drawn coordinate: covered source range, clipped
-    std::vector<int64_t> cover;       // per drawn coordinate: interval start in 1/D units
-    int64_t dstExtent = 0, srcExtent = 0;   // D and S
-    int64_t srcStart = 0;             // absolute source coordinate of the interval origin
+    int32_t dstFirst = 0;                 // first destination coordinate drawn
+    std::vector<int32_t> sample;          // per drawn coordinate: the source coordinate sampled
+    std::vector<int32_t> low, high;       // per drawn coordinate: covered source range, clipped
+    std::vector<int64_t> cover;           // per drawn coordinate: interval start in 1/D units
+    int64_t dstExtent = 0, srcExtent = 0; // D and S
+    int64_t srcStart = 0;                 // absolute source coordinate of the interval origin
 
     size_t count() const { return sample.size(); }
     bool shrinks() const { return srcExtent > dstExtent; }
@@ -34,8 +34,7 @@ struct AxisMap {
 
 /* Maps one axis; with no source (srcLimit < 0) every destination coordinate
  * inside [0, dstLimit) is drawn. */
-AxisMap mapAxis(int32_t dst, int32_t dstExtent, int32_t src, int32_t srcExtent, int32_t dstLimit,
-                int32_t srcLimit);
+AxisMap mapAxis(int32_t dst, int32_t dstExtent, int32_t src, int32_t srcExtent, int32_t dstLimit, int32_t srcLimit);
 
 /* Fills `out` (one dest raw value per drawn column of row i of `rows`) from
  * the source by the stretch mode. */
@@ -46,9 +45,8 @@ struct StretchSource {
     bool sameFormat;
     int mode;
 };
-void stretchRow(const StretchSource &source, const AxisMap &cols, const AxisMap &rows, size_t i,
-                uint32_t *out);
+void stretchRow(const StretchSource &source, const AxisMap &cols, const AxisMap &rows, size_t i, uint32_t *out);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

@@ -6,18 +6,14 @@
 
 namespace tessel::platform {
 
-bool surfaceAllocate(Surface &s, int32_t width, int32_t height, int bitCount, bool topDown)
-{
-    if (width <= 0 || height <= 0)
-        return false;
+bool surfaceAllocate(Surface &s, int32_t width, int32_t height, int bitCount, bool topDown) {
+    if (width <= 0 || height <= 0) return false;
     uint64_t strideBits = (uint64_t(width) * uint64_t(bitCount) + 31) / 32 * 32;
     uint64_t stride = strideBits / 8;
     uint64_t bytes = stride * uint64_t(height);
-    if (bytes > MaxSurfaceBytes)
-        return false;
+    if (bytes > MaxSurfaceBytes) return false;
     auto *bits = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(bytes)));
-    if (!bits)
-        return false;
+    if (!bits) return false;
     s.width = width;
     s.height = height;
     s.bitCount = static_cast<uint16_t>(bitCount);
@@ -27,15 +23,13 @@ bool surfaceAllocate(Surface &s, int32_t width, int32_t height, int bitCount, bo
     return true;
 }
 
-void surfaceFree(Surface &s)
-{
+void surfaceFree(Surface &s) {
     std::free(s.bits);
     s.bits = nullptr;
     s.width = s.height = 0;
 }
 
-void surfaceSetDefaultMasks(Surface &s, int bitCount)
-{
+void surfaceSetDefaultMasks(Surface &s, int bitCount) {
     if (bitCount == 16) {
         s.masks[0] = 0x7C00;
         s.masks[1] = 0x03E0;
@@ -47,24 +41,18 @@ void surfaceSetDefaultMasks(Surface &s, int bitCount)
     }
 }
 
-bool sameFormat(const Surface &a, const Surface &b)
-{
-    if (a.bitCount != b.bitCount)
-        return false;
-    if (a.bitCount == 24)
-        return true;
-    if (a.bitCount > 8)
-        return std::memcmp(a.masks, b.masks, sizeof a.masks) == 0;
-    return a.colorCount == b.colorCount &&
-           std::memcmp(a.colors, b.colors, a.colorCount * sizeof(RGBQUAD)) == 0;
+bool sameFormat(const Surface &a, const Surface &b) {
+    if (a.bitCount != b.bitCount) return false;
+    if (a.bitCount == 24) return true;
+    if (a.bitCount > 8) return std::memcmp(a.masks, b.masks, sizeof a.masks) == 0;
+    return a.colorCount == b.colorCount && std::memcmp(a.colors, b.colors, a.colorCount * sizeof(RGBQUAD)) == 0;
 }
 
-void codecInit(PixelCodec &codec, const Surface &s)
-{
+void codecInit(PixelCodec &codec, const Surface &s) {
     codec.surface = &s;
     codec.nearest.clear();
-    codec.packedRgb = s.bitCount == 24 ||
-                      (s.bitCount == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0xFF00 && s.masks[2] == 0xFF);
+    codec.packedRgb =
+        s.bitCount == 24 || (s.bitCount == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0xFF00 && s.masks[2] == 0xFF);
     for (int c = 0; c < 3; ++c) {
         uint32_t mask = s.masks[c];
         int shift = 0;
@@ -77,17 +65,14 @@ void codecInit(PixelCodec &codec, const Surface &s)
     }
 }
 
-uint32_t PixelCodec::toRgbSlow(uint32_t raw) const
-{
+uint32_t PixelCodec::toRgbSlow(uint32_t raw) const {
     const Surface &s = *surface;
     if (s.bitCount <= 8) {
-        if (raw >= s.colorCount)
-            return 0;
+        if (raw >= s.colorCount) return 0;
         const RGBQUAD &q = s.colors[raw];
         return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
     }
-    if (s.bitCount == 24)
-        return raw & 0xFFFFFF;
+    if (s.bitCount == 24) return raw & 0xFFFFFF;
     uint32_t rgb = 0;
     for (int c = 0; c < 3; ++c) {
         uint32_t v = max[c] ? (((raw >> shift[c]) & max[c]) * 255 + max[c] / 2) / max[c] : 0;
@@ -96,8 +81,7 @@ uint32_t PixelCodec::toRgbSlow(uint32_t raw) const
     return rgb;
 }
 
-uint32_t PixelCodec::fromRgbSlow(uint32_t rgb)
-{
+uint32_t PixelCodec::fromRgbSlow(uint32_t rgb) {
     const Surface &s = *surface;
     if (s.bitCount > 8) {
         uint32_t raw = 0;
@@ -108,8 +92,7 @@ uint32_t PixelCodec::fromRgbSlow(uint32_t rgb)
         return raw;
     }
     auto cached = nearest.find(rgb);
-    if (cached != nearest.end())
-        return cached->second;
+    if (cached != nearest.end()) return cached->second;
     int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
     uint32_t best = 0;
     long bestDistance = -1;
@@ -121,9 +104,8 @@ uint32_t PixelCodec::fromRgbSlow(uint32_t rgb)
             best = i;
         }
     }
-    if (nearest.size() < 65536)
-        nearest.emplace(rgb, best);
+    if (nearest.size() < 65536) nearest.emplace(rgb, best);
     return best;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform

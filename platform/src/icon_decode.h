@@ -26,6 +26,6 @@ constexpr int MaxIconSide = 256;
  * null when size is 0. Throws std::bad_alloc when memory runs out. */
 PLATFORM_INTERNAL bool decodeIco(const uint8_t *data, size_t size, std::vector<IconImage> &images);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

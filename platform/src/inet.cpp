@@ -1,7 +1,7 @@
 // WinINet entry points: argument checks and handle bookkeeping around the
 // libcurl transfers of inet_transfer.cpp.
-#include "inet_handles.h"
 #include "entry_guard.h"
+#include "inet_handles.h"
 
 #include "tessel/platform/kernel.h"
 
@@ -23,28 +23,21 @@ namespace {
 DWORD defaultConnectTimeoutMs = 60000;
 DWORD defaultReceiveTimeoutMs = 300000;
 
-bool curlReady()
-{
+bool curlReady() {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ready;
 }
 
-bool isWebUrl(const char *url)
-{
-    return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0;
-}
+bool isWebUrl(const char *url) { return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0; }
 
-void closeRequest(InetRequest *request)
-{
+void closeRequest(InetRequest *request) {
     tessel::platform::inetUnregister(request);
-    if (request->session)
-        request->session->requests.erase(request);
+    if (request->session) request->session->requests.erase(request);
     tessel::platform::inetFree(request);
 }
 
 // The time-out a DWORD option names, or null.
-DWORD *timeoutOption(InetSession *session, DWORD option)
-{
+DWORD *timeoutOption(InetSession *session, DWORD option) {
     if (option == INTERNET_OPTION_CONNECT_TIMEOUT)
         return session ? &session->connectTimeoutMs : &defaultConnectTimeoutMs;
     if (option == INTERNET_OPTION_RECEIVE_TIMEOUT)
@@ -53,19 +46,15 @@ DWORD *timeoutOption(InetSession *session, DWORD option)
 }
 
 // The option's storage for a handle (NULL = the process-wide defaults).
-DWORD *findOption(HINTERNET handle, DWORD option)
-{
+DWORD *findOption(HINTERNET handle, DWORD option) {
     InetSession *session = nullptr;
-    if (handle && !(session = tessel::platform::inetSession(handle)))
-        return nullptr;
+    if (handle && !(session = tessel::platform::inetSession(handle))) return nullptr;
     DWORD *value = timeoutOption(session, option);
-    if (!value)
-        SetLastError(ERROR_INTERNET_INVALID_OPTION);
+    if (!value) SetLastError(ERROR_INTERNET_INVALID_OPTION);
     return value;
 }
 
-BOOL storeText(const char *text, LPVOID buffer, LPDWORD bytes)
-{
+BOOL storeText(const char *text, LPVOID buffer, LPDWORD bytes) {
     const DWORD needed = static_cast<DWORD>(std::strlen(text) + 1);
     if (!buffer || *bytes < needed) {
         *bytes = needed;
@@ -77,8 +66,7 @@ BOOL storeText(const char *text, LPVOID buffer, LPDWORD bytes)
     return TRUE;
 }
 
-BOOL storeNumber(DWORD value, DWORD info, LPVOID buffer, LPDWORD bytes)
-{
+BOOL storeNumber(DWORD value, DWORD info, LPVOID buffer, LPDWORD bytes) {
     if (!(info & HTTP_QUERY_FLAG_NUMBER)) {
         char text[16];
         std::snprintf(text, sizeof text, "%u", value);
@@ -94,15 +82,13 @@ BOOL storeNumber(DWORD value, DWORD info, LPVOID buffer, LPDWORD bytes)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-WINAPI_EXPORT HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy,
-                                            LPCSTR proxyBypass, DWORD)
-try {
-    const bool known = accessType == INTERNET_OPEN_TYPE_PRECONFIG ||
-                       accessType == INTERNET_OPEN_TYPE_DIRECT ||
+WINAPI_EXPORT HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
+                                             DWORD) try {
+    const bool known = accessType == INTERNET_OPEN_TYPE_PRECONFIG || accessType == INTERNET_OPEN_TYPE_DIRECT ||
                        accessType == INTERNET_OPEN_TYPE_PROXY ||
                        accessType == INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
     if (!known || (accessType == INTERNET_OPEN_TYPE_PROXY && (!proxy || !*proxy))) {
@@ -127,14 +113,13 @@ try {
     session->receiveTimeoutMs = defaultReceiveTimeoutMs;
     tessel::platform::inetRegister(session.get());
     return session.release();
-} ENTRY_GUARD(nullptr)
+}
+ENTRY_GUARD(nullptr)
 
-WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers,
-                                               DWORD headersLength, DWORD flags, DWORD_PTR)
-try {
+WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers, DWORD headersLength,
+                                                DWORD flags, DWORD_PTR) try {
     InetSession *session = tessel::platform::inetSession(internet);
-    if (!session)
-        return nullptr;
+    if (!session) return nullptr;
     if (!url || !isWebUrl(url)) {
         SetLastError(url ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -158,16 +143,13 @@ try {
     session->requests.insert(request);
     tessel::platform::inetRegister(request);
     return request;
-} ENTRY_GUARD(nullptr)
+}
+ENTRY_GUARD(nullptr)
 
-WINAPI_EXPORT BOOL WINAPI InternetReadFile(HINTERNET handle, LPVOID buffer, DWORD bytes,
-                                          LPDWORD read)
-try {
-    if (read)
-        *read = 0;
+WINAPI_EXPORT BOOL WINAPI InternetReadFile(HINTERNET handle, LPVOID buffer, DWORD bytes, LPDWORD read) try {
+    if (read) *read = 0;
     InetRequest *request = tessel::platform::inetRequest(handle);
-    if (!request)
-        return FALSE;
+    if (!request) return FALSE;
     if (!read || (!buffer && bytes > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -181,8 +163,7 @@ try {
         std::memcpy(out + copied, request->body.data() + request->bodyRead, take);
         request->bodyRead += take;
         copied += static_cast<DWORD>(take);
-        if (take == 0 && request->finished)
-            break;
+        if (take == 0 && request->finished) break;
     }
     *read = copied;
     if (copied == 0 && request->result != CURLE_OK) {
@@ -190,57 +171,49 @@ try {
         return FALSE;
     }
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI InternetCloseHandle(HINTERNET handle)
-try {
+WINAPI_EXPORT BOOL WINAPI InternetCloseHandle(HINTERNET handle) try {
     if (InetRequest *request = tessel::platform::inetRequest(handle)) {
         closeRequest(request);
         return TRUE;
     }
     InetSession *session = tessel::platform::inetSession(handle);
-    if (!session)
-        return FALSE;
-    while (!session->requests.empty())
-        closeRequest(*session->requests.begin());
+    if (!session) return FALSE;
+    while (!session->requests.empty()) closeRequest(*session->requests.begin());
     tessel::platform::inetUnregister(session);
     delete session;
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID value,
-                                            DWORD bytes)
-try {
+WINAPI_EXPORT BOOL WINAPI InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID value, DWORD bytes) try {
     DWORD *target = findOption(handle, option);
-    if (!target)
-        return FALSE;
+    if (!target) return FALSE;
     if (!value || bytes != sizeof(DWORD)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::memcpy(target, value, sizeof(DWORD));
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID value,
-                                              LPDWORD bytes)
-try {
+WINAPI_EXPORT BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID value, LPDWORD bytes) try {
     DWORD *source = findOption(handle, option);
-    if (!source)
-        return FALSE;
+    if (!source) return FALSE;
     if (!bytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return storeNumber(*source, HTTP_QUERY_FLAG_NUMBER, value, bytes);
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI HttpQueryInfoA(HINTERNET handle, DWORD info, LPVOID buffer,
-                                        LPDWORD bytes, LPDWORD)
-try {
+WINAPI_EXPORT BOOL WINAPI HttpQueryInfoA(HINTERNET handle, DWORD info, LPVOID buffer, LPDWORD bytes, LPDWORD) try {
     InetRequest *request = tessel::platform::inetRequest(handle);
-    if (!request)
-        return FALSE;
+    if (!request) return FALSE;
     if (!bytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -259,6 +232,7 @@ try {
         return FALSE;
     }
     return storeNumber(static_cast<DWORD>(length), info, buffer, bytes);
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-}  // extern "C"
+} // extern "C"

@@ -17,14 +17,12 @@ struct InetRegistry {
     std::unordered_map<const void *, InetKind> live;
 };
 
-InetRegistry &registry()
-{
-    static InetRegistry *instance = new InetRegistry;  // outlives static destructors
+InetRegistry &registry() {
+    static InetRegistry *instance = new InetRegistry; // outlives static destructors
     return *instance;
 }
 
-void *lookup(HINTERNET handle, InetKind kind)
-{
+void *lookup(HINTERNET handle, InetKind kind) {
     InetRegistry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.live.find(handle);
@@ -39,44 +37,29 @@ void *lookup(HINTERNET handle, InetKind kind)
     return handle;
 }
 
-void enter(const void *handle, InetKind kind)
-{
+void enter(const void *handle, InetKind kind) {
     InetRegistry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.live[handle] = kind;
 }
 
-}  // namespace
+} // namespace
 
-InetSession *inetSession(HINTERNET handle)
-{
-    return static_cast<InetSession *>(lookup(handle, InetKind::Session));
-}
+InetSession *inetSession(HINTERNET handle) { return static_cast<InetSession *>(lookup(handle, InetKind::Session)); }
 
-InetRequest *inetRequest(HINTERNET handle)
-{
-    return static_cast<InetRequest *>(lookup(handle, InetKind::Request));
-}
+InetRequest *inetRequest(HINTERNET handle) { return static_cast<InetRequest *>(lookup(handle, InetKind::Request)); }
 
-void inetRegister(InetSession *session)
-{
-    enter(session, InetKind::Session);
-}
+void inetRegister(InetSession *session) { enter(session, InetKind::Session); }
 
-void inetRegister(InetRequest *request)
-{
-    enter(request, InetKind::Request);
-}
+void inetRegister(InetRequest *request) { enter(request, InetKind::Request); }
 
-void inetUnregister(const void *handle)
-{
+void inetUnregister(const void *handle) {
     InetRegistry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.live.erase(handle);
 }
 
-DWORD inetError(CURLcode code)
-{
+DWORD inetError(CURLcode code) {
     switch (code) {
     case CURLE_OK: return ERROR_SUCCESS;
     case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
@@ -99,4 +82,4 @@ DWORD inetError(CURLcode code)
     }
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform

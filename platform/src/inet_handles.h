@@ -31,13 +31,13 @@ struct InetRequest {
     CURL *easy = nullptr;
     curl_slist *headers = nullptr;
     bool followRedirects = true;
-    bool headersDone = false;    // the final response's header block is complete
-    bool sawLocation = false;    // in the current header block
+    bool headersDone = false; // the final response's header block is complete
+    bool sawLocation = false; // in the current header block
     bool finished = false;
     bool paused = false;
     CURLcode result = CURLE_OK;
-    std::string body;            // received, not yet read
-    size_t bodyRead = 0;         // bytes of body already handed out
+    std::string body;    // received, not yet read
+    size_t bodyRead = 0; // bytes of body already handed out
 };
 
 /* The live record of a handle, or null with ERROR_INVALID_HANDLE (or
@@ -60,6 +60,6 @@ void inetFree(InetRequest *request);
 /* The kernel error code for a libcurl result. */
 DWORD inetError(CURLcode code);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

@@ -17,46 +17,37 @@ namespace {
 constexpr size_t kBufferLimit = 64 * 1024;
 constexpr int kPollMs = 100;
 
-size_t unread(const InetRequest &r)
-{
-    return r.body.size() - r.bodyRead;
-}
+size_t unread(const InetRequest &r) { return r.body.size() - r.bodyRead; }
 
-size_t onBody(char *data, size_t size, size_t count, void *user)
-{
+size_t onBody(char *data, size_t size, size_t count, void *user) {
     auto *r = static_cast<InetRequest *>(user);
     if (unread(*r) >= kBufferLimit) {
         r->paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (r->bodyRead > 0) {   // drop what was handed out before growing
+    if (r->bodyRead > 0) { // drop what was handed out before growing
         r->body.erase(0, r->bodyRead);
         r->bodyRead = 0;
     }
     r->body.append(data, size * count);
-    r->headersDone = true;   // body bytes only follow the final headers
+    r->headersDone = true; // body bytes only follow the final headers
     return size * count;
 }
 
-bool isRedirect(long status)
-{
+bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
     return true;
 }
 
 // A blank line ends a header block; it is the final one unless it is an
 // interim (1xx) response or a redirect that libcurl goes on to follow.
-size_t onHeader(char *data, size_t size, size_t count, void *user)
-{
+size_t onHeader(char *data, size_t size, size_t count, void *user) {
     auto *r = static_cast<InetRequest *>(user);
     const std::string_view line(data, size * count);
     if (startsWithNoCase(line, "http/"))
@@ -67,14 +58,12 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         long status = 0;
         curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &status);
         const bool followed = r->followRedirects && isRedirect(status) && r->sawLocation;
-        if (status >= 200 && !followed)
-            r->headersDone = true;
+        if (status >= 200 && !followed) r->headersDone = true;
     }
     return size * count;
 }
 
-void collectResult(InetRequest &r)
-{
+void collectResult(InetRequest &r) {
     int queued = 0;
     while (CURLMsg *message = curl_multi_info_read(r.multi, &queued)) {
         if (message->msg == CURLMSG_DONE) {
@@ -85,9 +74,7 @@ void collectResult(InetRequest &r)
 }
 
 // Runs the transfer until `done` holds or it has ended.
-template <typename Done>
-void drive(InetRequest &r, Done done)
-{
+template <typename Done> void drive(InetRequest &r, Done done) {
     while (!done() && !r.finished) {
         int running = 0;
         if (curl_multi_perform(r.multi, &running) != CURLM_OK) {
@@ -96,25 +83,21 @@ void drive(InetRequest &r, Done done)
             break;
         }
         collectResult(r);
-        if (done() || r.finished)
-            break;
+        if (done() || r.finished) break;
         curl_multi_poll(r.multi, nullptr, 0, kPollMs, nullptr);
     }
 }
 
-bool addHeader(InetRequest &r, const char *line)
-{
+bool addHeader(InetRequest &r, const char *line) {
     curl_slist *grown = curl_slist_append(r.headers, line);
-    if (!grown)
-        return false;
+    if (!grown) return false;
     r.headers = grown;
     return true;
 }
 
 // Proxy lists are separated by spaces or semicolons for WinINet and by
 // commas for libcurl; "<local>" has no libcurl counterpart and is left out.
-std::string curlBypassList(const std::string &bypass)
-{
+std::string curlBypassList(const std::string &bypass) {
     std::string out;
     std::string item;
     for (size_t i = 0; i <= bypass.size(); ++i) {
@@ -123,17 +106,15 @@ std::string curlBypassList(const std::string &bypass)
             item += c;
             continue;
         }
-        if (!item.empty() && item != "<local>")
-            out += (out.empty() ? "" : ",") + item;
+        if (!item.empty() && item != "<local>") out += (out.empty() ? "" : ",") + item;
         item.clear();
     }
     return out;
 }
 
-void applyProxy(const InetSession &s, CURL *easy)
-{
+void applyProxy(const InetSession &s, CURL *easy) {
     if (s.accessType == INTERNET_OPEN_TYPE_DIRECT) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");   // ignores the environment too
+        curl_easy_setopt(easy, CURLOPT_PROXY, ""); // ignores the environment too
     } else if (s.accessType == INTERNET_OPEN_TYPE_PROXY) {
         curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.c_str());
         const std::string bypass = curlBypassList(s.proxyBypass);
@@ -143,14 +124,12 @@ void applyProxy(const InetSession &s, CURL *easy)
     // and no_proxy from the environment.
 }
 
-bool configure(InetRequest &r, const char *url, DWORD flags)
-{
+bool configure(InetRequest &r, const char *url, DWORD flags) {
     const InetSession &s = *r.session;
     CURL *easy = r.easy;
     r.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
     if (flags & (INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE)) {
-        if (!addHeader(r, "Cache-Control: no-cache") || !addHeader(r, "Pragma: no-cache"))
-            return false;
+        if (!addHeader(r, "Cache-Control: no-cache") || !addHeader(r, "Pragma: no-cache")) return false;
     }
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -171,19 +150,16 @@ bool configure(InetRequest &r, const char *url, DWORD flags)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
-bool inetAddHeaders(InetRequest &r, const char *headers, DWORD length)
-{
+bool inetAddHeaders(InetRequest &r, const char *headers, DWORD length) {
     const size_t size = length == 0xFFFFFFFFu ? std::strlen(headers) : length;
     const std::string_view all(headers, size);
     for (size_t start = 0; start < all.size();) {
         size_t end = all.find('\n', start);
-        if (end == std::string_view::npos)
-            end = all.size();
+        if (end == std::string_view::npos) end = all.size();
         std::string line(all.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find('\0') != std::string::npos || line.find('\r') != std::string::npos) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
@@ -197,8 +173,7 @@ bool inetAddHeaders(InetRequest &r, const char *headers, DWORD length)
     return true;
 }
 
-bool inetStart(InetRequest &r, const char *url, DWORD flags)
-{
+bool inetStart(InetRequest &r, const char *url, DWORD flags) {
     r.multi = curl_multi_init();
     r.easy = curl_easy_init();
     if (!r.multi || !r.easy) {
@@ -221,8 +196,7 @@ bool inetStart(InetRequest &r, const char *url, DWORD flags)
     return true;
 }
 
-void inetFill(InetRequest &r, size_t wanted)
-{
+void inetFill(InetRequest &r, size_t wanted) {
     if (r.paused && unread(r) < kBufferLimit) {
         r.paused = false;
         curl_easy_pause(r.easy, CURLPAUSE_CONT);
@@ -230,16 +204,12 @@ void inetFill(InetRequest &r, size_t wanted)
     drive(r, [&r, wanted] { return unread(r) >= wanted || r.paused; });
 }
 
-void inetFree(InetRequest *r)
-{
-    if (r->multi && r->easy)
-        curl_multi_remove_handle(r->multi, r->easy);
-    if (r->easy)
-        curl_easy_cleanup(r->easy);
-    if (r->multi)
-        curl_multi_cleanup(r->multi);
+void inetFree(InetRequest *r) {
+    if (r->multi && r->easy) curl_multi_remove_handle(r->multi, r->easy);
+    if (r->easy) curl_easy_cleanup(r->easy);
+    if (r->multi) curl_multi_cleanup(r->multi);
     curl_slist_free_all(r->headers);
     delete r;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform

@@ -8,14 +8,8 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 
 extern "C" {
 
-WINAPI_EXPORT DWORD WINAPI GetLastError(void)
-{
-    return lastError;
-}
+WINAPI_EXPORT DWORD WINAPI GetLastError(void) { return lastError; }
 
-WINAPI_EXPORT void WINAPI SetLastError(DWORD code)
-{
-    lastError = code;
-}
+WINAPI_EXPORT void WINAPI SetLastError(DWORD code) { lastError = code; }
 
-}  // extern "C"
+} // extern "C"

@@ -5,8 +5,7 @@
 
 extern "C" {
 
-WINAPI_EXPORT LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source)
-{
+WINAPI_EXPORT LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source) {
     if (!destination || !source) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -14,9 +13,6 @@ WINAPI_EXPORT LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source)
     return std::strcat(destination, source);
 }
 
-WINAPI_EXPORT int WINAPI lstrlenA(LPCSTR text)
-{
-    return text ? static_cast<int>(std::strlen(text)) : 0;
-}
+WINAPI_EXPORT int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
-}  // extern "C"
+} // extern "C"

@@ -26,60 +26,45 @@ namespace {
 
 constexpr int kWaitMs = 2000;
 constexpr int kStepMs = 10;
-constexpr intptr_t kSuccess = 42;   // any value above 32
+constexpr intptr_t kSuccess = 42; // any value above 32
 
 std::mutex childrenLock;
 std::vector<pid_t> unfinishedChildren;
 
-void reapFinished()
-{
+void reapFinished() {
     std::lock_guard<std::mutex> guard(childrenLock);
     std::erase_if(unfinishedChildren, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-bool isDefaultVerb(const char *verb)
-{
-    return !verb || !*verb || strcasecmp(verb, "open") == 0;
-}
+bool isDefaultVerb(const char *verb) { return !verb || !*verb || strcasecmp(verb, "open") == 0; }
 
-bool isWebAddress(const char *file)
-{
-    if (!file || (strncasecmp(file, "http://", 7) != 0 && strncasecmp(file, "https://", 8) != 0))
-        return false;
+bool isWebAddress(const char *file) {
+    if (!file || (strncasecmp(file, "http://", 7) != 0 && strncasecmp(file, "https://", 8) != 0)) return false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(file); *p; ++p)
-        if (*p <= ' ' || *p == 0x7F)
-            return false;
+        if (*p <= ' ' || *p == 0x7F) return false;
     return true;
 }
 
 // 0 once the child ended with status 0, 1 once it failed, -1 while running.
-int waitBriefly(pid_t pid)
-{
+int waitBriefly(pid_t pid) {
     for (int waited = 0; waited < kWaitMs; waited += kStepMs) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-        if (done < 0)
-            return 0;   // reaped elsewhere: nothing more to know
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+        if (done < 0) return 0; // reaped elsewhere: nothing more to know
         const timespec step{0, kStepMs * 1000000L};
         nanosleep(&step, nullptr);
     }
     return -1;
 }
 
-HINSTANCE result(intptr_t code)
-{
-    return reinterpret_cast<HINSTANCE>(code);
-}
+HINSTANCE result(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-WINAPI_EXPORT HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                                             LPCSTR, INT)
-try {
+WINAPI_EXPORT HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR, INT) try {
     reapFinished();
     if (!isDefaultVerb(verb) || !isWebAddress(file) || (parameters && *parameters)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -104,6 +89,7 @@ try {
         return result(SE_ERR_NOASSOC);
     }
     return result(kSuccess);
-} ENTRY_GUARD(nullptr)
+}
+ENTRY_GUARD(nullptr)
 
-}  // extern "C"
+} // extern "C"

@@ -18,8 +18,7 @@ struct Converter {
     iconv_t handle = reinterpret_cast<iconv_t>(-1);
 };
 
-Converter &converter()
-{
+Converter &converter() {
     static Converter *instance = [] {
         auto *c = new Converter;
         c->handle = iconv_open("UTF-32LE", "CP932");
@@ -30,8 +29,7 @@ Converter &converter()
 
 // Decodes one character at text; returns the bytes it took (0 at an invalid
 // or cut-off sequence).
-size_t decodeOne(iconv_t handle, const char *text, size_t length, char32_t &out)
-{
+size_t decodeOne(iconv_t handle, const char *text, size_t length, char32_t &out) {
     const size_t tryBytes = length < 2 ? length : 2;
     for (size_t bytes = 1; bytes <= tryBytes; ++bytes) {
         char *in = const_cast<char *>(text);
@@ -40,21 +38,18 @@ size_t decodeOne(iconv_t handle, const char *text, size_t length, char32_t &out)
         char *outPtr = reinterpret_cast<char *>(raw);
         size_t outLeft = sizeof raw;
         iconv(handle, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(handle, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
-            outLeft == sizeof raw - 4) {
+        if (iconv(handle, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == sizeof raw - 4) {
             out = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (char32_t(raw[3]) << 24);
             return bytes;
         }
-        if (errno != EINVAL)
-            break;   // invalid, not merely incomplete
+        if (errno != EINVAL) break; // invalid, not merely incomplete
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-std::u32string decodeCp932(const char *text, size_t length)
-{
+std::u32string decodeCp932(const char *text, size_t length) {
     std::u32string out;
     Converter &c = converter();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -73,8 +68,7 @@ std::u32string decodeCp932(const char *text, size_t length)
     return out;
 }
 
-std::string cp932ToUtf8(const char *text, size_t length)
-{
+std::string cp932ToUtf8(const char *text, size_t length) {
     std::string out;
     for (char32_t c : decodeCp932(text, length)) {
         if (c < 0x80) {
@@ -96,4 +90,4 @@ std::string cp932ToUtf8(const char *text, size_t length)
     return out;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform

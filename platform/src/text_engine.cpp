@@ -27,59 +27,44 @@ struct Engine {
     std::map<char32_t, FontFace *> fallbacks;
 };
 
-Engine &engine()
-{
+Engine &engine() {
     static Engine *instance = [] {
         auto *e = new Engine;
-        if (FT_Init_FreeType(&e->library) != 0)
-            e->library = nullptr;
+        if (FT_Init_FreeType(&e->library) != 0) e->library = nullptr;
         return e;
     }();
     return *instance;
 }
 
-void setSize(FontFace *face, int pixelSize)
-{
-    FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize));
-}
+void setSize(FontFace *face, int pixelSize) { FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize)); }
 
 // A face that has the character, found by fontconfig; null if none has it.
-FontFace *fallbackFor(Engine &e, char32_t c)
-{
+FontFace *fallbackFor(Engine &e, char32_t c) {
     auto found = e.fallbacks.find(c);
-    if (found != e.fallbacks.end())
-        return found->second;
+    if (found != e.fallbacks.end()) return found->second;
     FontFace *face = nullptr;
-    if (!initFontconfig())
-        return nullptr;
+    if (!initFontconfig()) return nullptr;
     FcPattern *pattern = FcPatternCreate();
     FcCharSet *set = FcCharSetCreate();
     if (pattern && set && FcCharSetAddChar(set, c)) {
         FcPatternAddCharSet(pattern, FC_CHARSET, set);
         face = matchFace(pattern);
     }
-    if (set)
-        FcCharSetDestroy(set);
-    if (pattern)
-        FcPatternDestroy(pattern);
-    if (face && FT_Get_Char_Index(face->face, c) == 0)
-        face = nullptr;
+    if (set) FcCharSetDestroy(set);
+    if (pattern) FcPatternDestroy(pattern);
+    if (face && FT_Get_Char_Index(face->face, c) == 0) face = nullptr;
     e.fallbacks[c] = face;
     return face;
 }
 
-GlyphImage render(FontFace *face, int pixelSize, bool bold, char32_t c)
-{
+GlyphImage render(FontFace *face, int pixelSize, bool bold, char32_t c) {
     GlyphImage image;
     setSize(face, pixelSize);
     const FT_UInt index = FT_Get_Char_Index(face->face, c);
-    if (FT_Load_Glyph(face->face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
-        return image;
+    if (FT_Load_Glyph(face->face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return image;
     FT_GlyphSlot slot = face->face->glyph;
-    if (bold && slot->format == FT_GLYPH_FORMAT_OUTLINE)
-        FT_Outline_Embolden(&slot->outline, pixelSize * 2);   // 1/32 em
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-        return image;
+    if (bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, pixelSize * 2); // 1/32 em
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return image;
     const FT_Bitmap &bitmap = slot->bitmap;
     image.left = slot->bitmap_left;
     image.top = slot->bitmap_top;
@@ -89,25 +74,21 @@ GlyphImage render(FontFace *face, int pixelSize, bool bold, char32_t c)
     image.coverage.resize(size_t(image.width) * size_t(image.height));
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            image.coverage[size_t(y) * size_t(image.width) + size_t(x)] =
-                bitmap.buffer[y * bitmap.pitch + x];
+            image.coverage[size_t(y) * size_t(image.width) + size_t(x)] = bitmap.buffer[y * bitmap.pitch + x];
     return image;
 }
 
-}  // namespace
+} // namespace
 
-FontFace *openFace(const char *file, int index)
-{
+FontFace *openFace(const char *file, int index) {
     Engine &e = engine();
     std::lock_guard<std::recursive_mutex> guard(e.lock);
     auto key = std::make_pair(std::string(file), index);
     auto found = e.faces.find(key);
-    if (found != e.faces.end())
-        return found->second;
+    if (found != e.faces.end()) return found->second;
     FT_Face face = nullptr;
     if (!e.library || FT_New_Face(e.library, file, index, &face) != 0 || !FT_IS_SCALABLE(face)) {
-        if (face)
-            FT_Done_Face(face);
+        if (face) FT_Done_Face(face);
         e.faces[key] = nullptr;
         return nullptr;
     }
@@ -116,8 +97,7 @@ FontFace *openFace(const char *file, int index)
     return record;
 }
 
-FontFace *matchFace(FcPattern *pattern)
-{
+FontFace *matchFace(FcPattern *pattern) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -129,22 +109,18 @@ FontFace *matchFace(FcPattern *pattern)
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         face = openFace(reinterpret_cast<const char *>(file), index);
     }
-    if (match)
-        FcPatternDestroy(match);
+    if (match) FcPatternDestroy(match);
     return face;
 }
 
-int emForCellHeight(FontFace *face, int cellHeight)
-{
+int emForCellHeight(FontFace *face, int cellHeight) {
     const FT_Face f = face->face;
     const long cell = long(f->ascender) - long(f->descender);
-    if (cell <= 0)
-        return cellHeight;
+    if (cell <= 0) return cellHeight;
     return static_cast<int>((long(cellHeight) * f->units_per_EM + cell / 2) / cell);
 }
 
-void faceMetrics(FontFace *face, int pixelSize, int &ascent, int &descent)
-{
+void faceMetrics(FontFace *face, int pixelSize, int &ascent, int &descent) {
     Engine &e = engine();
     std::lock_guard<std::recursive_mutex> guard(e.lock);
     setSize(face, pixelSize);
@@ -153,20 +129,17 @@ void faceMetrics(FontFace *face, int pixelSize, int &ascent, int &descent)
     descent = static_cast<int>((-m.descender + 63) >> 6);
 }
 
-const GlyphImage &glyphFor(const TesselFont &font, char32_t c)
-{
+const GlyphImage &glyphFor(const TesselFont &font, char32_t c) {
     Engine &e = engine();
     std::lock_guard<std::recursive_mutex> guard(e.lock);
     FontFace *face = font.face;
     if (FT_Get_Char_Index(face->face, c) == 0) {
-        if (FontFace *other = fallbackFor(e, c))
-            face = other;
+        if (FontFace *other = fallbackFor(e, c)) face = other;
     }
     auto key = std::make_tuple(face, font.pixelSize, font.bold, c);
     auto found = e.glyphs.find(key);
-    if (found != e.glyphs.end())
-        return found->second;
+    if (found != e.glyphs.end()) return found->second;
     return e.glyphs.emplace(key, render(face, font.pixelSize, font.bold, c)).first->second;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform

@@ -24,6 +24,6 @@ void faceMetrics(FontFace *face, int pixelSize, int &ascent, int &descent);
  * valid for the life of the process. */
 const GlyphImage &glyphFor(const TesselFont &font, char32_t c);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

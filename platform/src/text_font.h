@@ -12,17 +12,17 @@
 #include <vector>
 
 namespace tessel::platform {
-struct FontFace;   // one FreeType face, shared by every font made of it
+struct FontFace; // one FreeType face, shared by every font made of it
 }
 
 struct TesselFont {
     tessel::platform::GdiObject head;
     LOGFONTA logfont;
     tessel::platform::FontFace *face;
-    int pixelSize;     // em height in pixels
+    int pixelSize; // em height in pixels
     bool bold;
-    int ascent;        // pixels above the baseline in a text cell
-    int descent;       // pixels below it
+    int ascent;  // pixels above the baseline in a text cell
+    int descent; // pixels below it
 };
 
 namespace tessel::platform {
@@ -45,7 +45,7 @@ std::string cp932ToUtf8(const char *text, size_t length);
  * position on the baseline. */
 struct GlyphImage {
     int left = 0;
-    int top = 0;        // rows above the baseline
+    int top = 0; // rows above the baseline
     int width = 0;
     int height = 0;
     int advance = 0;
@@ -55,9 +55,8 @@ struct GlyphImage {
 int textWidth(HFONT font, std::u32string_view text);
 /* Draws text with its cell's top left at (x, y) in colour rgb (0x00RRGGBB),
  * blending partly covered pixels, inside clip. */
-void drawText(Surface &surface, const RECT &clip, int x, int y, HFONT font,
-              std::u32string_view text, uint32_t rgb);
+void drawText(Surface &surface, const RECT &clip, int x, int y, HFONT font, std::u32string_view text, uint32_t rgb);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

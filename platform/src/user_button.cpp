@@ -10,13 +10,9 @@ namespace {
 
 constexpr DWORD kTypeMask = 0x0F;
 
-bool isDefault(const UserWindow *u)
-{
-    return (u->style & kTypeMask) == BS_DEFPUSHBUTTON;
-}
+bool isDefault(const UserWindow *u) { return (u->style & kTypeMask) == BS_DEFPUSHBUTTON; }
 
-void drawFace(Surface &s, const UserWindow *u, RECT r)
-{
+void drawFace(Surface &s, const UserWindow *u, RECT r) {
     fillRect(s, r, sysRgb(COLOR_BTNFACE));
     if (isDefault(u) || u->pressed) {
         frameEdge(s, r, sysRgb(COLOR_WINDOWFRAME), sysRgb(COLOR_WINDOWFRAME));
@@ -31,11 +27,9 @@ void drawFace(Surface &s, const UserWindow *u, RECT r)
               sysRgb(COLOR_BTNSHADOW));
 }
 
-void drawButton(HWND hwnd)
-{
+void drawButton(HWND hwnd) {
     Surface &s = hwnd->surface;
-    if (!s.bits)
-        return;
+    if (!s.bits) return;
     const UserWindow *u = userOf(hwnd);
     const RECT all{0, 0, s.width, s.height};
     drawFace(s, u, all);
@@ -45,8 +39,8 @@ void drawButton(HWND hwnd)
     if (u->enabled) {
         drawCentredText(s, label, font, u->text, sysRgb(COLOR_BTNTEXT));
     } else {
-        drawCentredText(s, RECT{label.left + 1, label.top + 1, label.right + 1, label.bottom + 1}, font,
-                        u->text, sysRgb(COLOR_BTNHIGHLIGHT));
+        drawCentredText(s, RECT{label.left + 1, label.top + 1, label.right + 1, label.bottom + 1}, font, u->text,
+                        sysRgb(COLOR_BTNHIGHLIGHT));
         drawCentredText(s, label, font, u->text, sysRgb(COLOR_GRAYTEXT));
     }
     if (GetFocus() == hwnd) {
@@ -55,39 +49,32 @@ void drawButton(HWND hwnd)
     }
 }
 
-void paint(HWND hwnd)
-{
+void paint(HWND hwnd) {
     PAINTSTRUCT ps;
-    if (!BeginPaint(hwnd, &ps))
-        return;
+    if (!BeginPaint(hwnd, &ps)) return;
     drawButton(hwnd);
     EndPaint(hwnd, &ps);
 }
 
-void setPressed(HWND hwnd, bool pressed)
-{
+void setPressed(HWND hwnd, bool pressed) {
     UserWindow *u = userOf(hwnd);
-    if (u->pressed == pressed)
-        return;
+    if (u->pressed == pressed) return;
     u->pressed = pressed;
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void click(HWND hwnd)
-{
+void click(HWND hwnd) {
     HWND parent = hwnd->parent;
     const intptr_t id = userOf(hwnd)->id;
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
 }
 
-bool isOver(HWND hwnd, LPARAM lParam)
-{
+bool isOver(HWND hwnd, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     return x >= 0 && y >= 0 && x < hwnd->clientWidth && y < hwnd->clientHeight;
 }
 
-LRESULT mouse(HWND hwnd, UINT message, LPARAM lParam)
-{
+LRESULT mouse(HWND hwnd, UINT message, LPARAM lParam) {
     UserWindow *u = userOf(hwnd);
     if (message == WM_LBUTTONDOWN) {
         SetFocus(hwnd);
@@ -101,19 +88,16 @@ LRESULT mouse(HWND hwnd, UINT message, LPARAM lParam)
         ReleaseCapture();
         const bool clicked = u->pressed && isOver(hwnd, lParam);
         setPressed(hwnd, false);
-        if (clicked)
-            click(hwnd);
+        if (clicked) click(hwnd);
     }
     return 0;
 }
 
-LRESULT key(HWND hwnd, UINT message, WPARAM key, LPARAM lParam)
-{
+LRESULT key(HWND hwnd, UINT message, WPARAM key, LPARAM lParam) {
     if (key == VK_SPACE) {
         const bool release = message == WM_KEYUP && userOf(hwnd)->pressed;
         setPressed(hwnd, message == WM_KEYDOWN);
-        if (release)
-            click(hwnd);
+        if (release) click(hwnd);
         return 0;
     }
     if (key == VK_RETURN && message == WM_KEYDOWN) {
@@ -124,8 +108,7 @@ LRESULT key(HWND hwnd, UINT message, WPARAM key, LPARAM lParam)
     return SendMessageA(hwnd->parent, message, key, lParam);
 }
 
-LRESULT buttonState(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT buttonState(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     UserWindow *u = userOf(hwnd);
     switch (message) {
     case BM_CLICK: click(hwnd); return 0;
@@ -133,25 +116,22 @@ LRESULT buttonState(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case BM_GETSTATE: return (u->pressed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
     case BM_SETSTYLE:
         u->style = (u->style & ~kTypeMask) | (DWORD(wParam) & kTypeMask);
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, FALSE);
+        if (lParam) InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     default: return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
-LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     UserWindow *u = userOf(hwnd);
     switch (message) {
     case WM_PAINT: paint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
         u->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam))
-            InvalidateRect(hwnd, nullptr, TRUE);
+        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(u->font);
     case WM_LBUTTONDOWN:
@@ -159,7 +139,10 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONUP: return mouse(hwnd, message, lParam);
     case WM_KEYDOWN:
     case WM_KEYUP: return key(hwnd, message, wParam, lParam);
-    case WM_KILLFOCUS: setPressed(hwnd, false); InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_KILLFOCUS:
+        setPressed(hwnd, false);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
     case WM_SETFOCUS:
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_SETTEXT: InvalidateRect(hwnd, nullptr, FALSE); return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -171,4 +154,4 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform

@@ -1,7 +1,7 @@
 // Window classes: the program's, registered with RegisterClassExA, and the
 // layer's own push button and message box classes.
-#include "gdi_stock.h"
 #include "entry_guard.h"
+#include "gdi_stock.h"
 #include "user_window.h"
 
 #include <strings.h>
@@ -15,7 +15,7 @@ const char *const kMessageBoxClass = "#32770";
 
 namespace {
 
-std::list<WindowClass> &classes()   // a list keeps the records in place
+std::list<WindowClass> &classes() // a list keeps the records in place
 {
     static std::list<WindowClass> *all = [] {
         auto *list = new std::list<WindowClass>;
@@ -35,29 +35,24 @@ std::list<WindowClass> &classes()   // a list keeps the records in place
     return *all;
 }
 
-}  // namespace
+} // namespace
 
-const WindowClass *findClass(const char *name)
-{
-    if (!name || IS_INTRESOURCE(name))
-        return nullptr;
+const WindowClass *findClass(const char *name) {
+    if (!name || IS_INTRESOURCE(name)) return nullptr;
     for (const WindowClass &c : classes())
-        if (strcasecmp(c.name.c_str(), name) == 0)
-            return &c;
+        if (strcasecmp(c.name.c_str(), name) == 0) return &c;
     return nullptr;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 using namespace tessel::platform;
 
 extern "C" {
 
-WINAPI_EXPORT ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc)
-try {
+WINAPI_EXPORT ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc) try {
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpfnWndProc || !wc->lpszClassName ||
-        IS_INTRESOURCE(wc->lpszClassName) || !*wc->lpszClassName || wc->cbClsExtra < 0 ||
-        wc->cbWndExtra < 0) {
+        IS_INTRESOURCE(wc->lpszClassName) || !*wc->lpszClassName || wc->cbClsExtra < 0 || wc->cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -76,10 +71,10 @@ try {
     c.background = wc->hbrBackground;
     classes().push_back(c);
     return static_cast<ATOM>(0xC000 + classes().size());
-} ENTRY_GUARD(0)
+}
+ENTRY_GUARD(0)
 
-WINAPI_EXPORT BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE)
-try {
+WINAPI_EXPORT BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) try {
     const WindowClass *c = findClass(name);
     if (!c || c->system) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -93,6 +88,7 @@ try {
     }
     classes().remove_if([c](const WindowClass &each) { return &each == c; });
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-}  // extern "C"
+} // extern "C"

@@ -1,6 +1,6 @@
 // Creating and destroying windows, and the list of live windows.
-#include "gdi_stock.h"
 #include "entry_guard.h"
+#include "gdi_stock.h"
 #include "user_window.h"
 
 #include <algorithm>
@@ -18,8 +18,7 @@ constexpr int kDefaultY = 26;
 
 // The outer rectangle a new window gets: CW_USEDEFAULT positions cascade from
 // the desktop's top left; a default size is half the desktop.
-RECT initialRect(int x, int y, int width, int height, bool child)
-{
+RECT initialRect(int x, int y, int width, int height, bool child) {
     if (!child && x == CW_USEDEFAULT) {
         x = kDefaultX;
         y = kDefaultY;
@@ -33,11 +32,9 @@ RECT initialRect(int x, int y, int width, int height, bool child)
     return RECT{x, y, x + width, y + height};
 }
 
-UserWindow *newUserRecord(const WindowClass *c, DWORD style, DWORD exStyle, HINSTANCE instance)
-{
+UserWindow *newUserRecord(const WindowClass *c, DWORD style, DWORD exStyle, HINSTANCE instance) {
     auto *u = new (std::nothrow) UserWindow;
-    if (!u)
-        return nullptr;
+    if (!u) return nullptr;
     u->windowClass = c;
     u->proc = c->proc;
     u->style = style & ~WS_VISIBLE;
@@ -47,9 +44,7 @@ UserWindow *newUserRecord(const WindowClass *c, DWORD style, DWORD exStyle, HINS
     return u;
 }
 
-HWND makeRecord(const WindowClass *c, DWORD exStyle, DWORD style, RECT rect, HWND parent,
-                HINSTANCE instance)
-{
+HWND makeRecord(const WindowClass *c, DWORD exStyle, DWORD style, RECT rect, HWND parent, HINSTANCE instance) {
     const bool child = (style & WS_CHILD) != 0;
     const RECT inset = child ? RECT{} : frameInsets(style);
     const int clientWidth = std::max<LONG>(0, rect.right - rect.left - inset.left - inset.right);
@@ -69,8 +64,7 @@ HWND makeRecord(const WindowClass *c, DWORD exStyle, DWORD style, RECT rect, HWN
     return hwnd;
 }
 
-void linkToParent(HWND hwnd, HWND parent, HMENU menu)
-{
+void linkToParent(HWND hwnd, HWND parent, HMENU menu) {
     UserWindow *u = userOf(hwnd);
     if (u->style & WS_CHILD) {
         u->id = reinterpret_cast<intptr_t>(menu);
@@ -80,21 +74,15 @@ void linkToParent(HWND hwnd, HWND parent, HMENU menu)
     }
 }
 
-void freeWindow(HWND hwnd)
-{
+void freeWindow(HWND hwnd) {
     UserWindow *u = userOf(hwnd);
-    if (HWND parent = hwnd->parent; parent && userIsWindow(parent))
-        std::erase(userOf(parent)->children, hwnd);
+    if (HWND parent = hwnd->parent; parent && userIsWindow(parent)) std::erase(userOf(parent)->children, hwnd);
     std::erase(liveWindows, hwnd);
     queueDropWindow(hwnd);
-    if (isTopLevel(hwnd))
-        displayDestroy(hwnd);
-    if (GetFocus() == hwnd)
-        SetFocus(nullptr);
-    if (GetCapture() == hwnd)
-        ReleaseCapture();
-    if (activeWindow() == hwnd)
-        activate(nullptr);
+    if (isTopLevel(hwnd)) displayDestroy(hwnd);
+    if (GetFocus() == hwnd) SetFocus(nullptr);
+    if (GetCapture() == hwnd) ReleaseCapture();
+    if (activeWindow() == hwnd) activate(nullptr);
     hwnd->user = nullptr;
     windowDestroy(hwnd);
     delete u;
@@ -102,46 +90,34 @@ void freeWindow(HWND hwnd)
 }
 
 // WM_DESTROY goes to the window before its children, WM_NCDESTROY after.
-void destroyTree(HWND hwnd)
-{
+void destroyTree(HWND hwnd) {
     UserWindow *u = userOf(hwnd);
     u->destroying = true;
-    if (u->visible && isTopLevel(hwnd))
-        displayShow(hwnd, false, false);
+    if (u->visible && isTopLevel(hwnd)) displayShow(hwnd, false, false);
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     const std::vector<HWND> children = u->children;
     for (HWND child : children)
-        if (userIsWindow(child))
-            destroyTree(child);
+        if (userIsWindow(child)) destroyTree(child);
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
     freeWindow(hwnd);
 }
 
-bool createMessages(HWND hwnd, CREATESTRUCTA &cs)
-{
-    if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)))
-        return false;
+bool createMessages(HWND hwnd, CREATESTRUCTA &cs) {
+    if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return false;
     return userIsWindow(hwnd) && SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) != -1;
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<HWND> &allWindows()
-{
-    return liveWindows;
-}
+const std::vector<HWND> &allWindows() { return liveWindows; }
 
-bool userIsWindow(HWND hwnd)
-{
-    if (!hwnd)
-        return false;
-    if (hwnd == desktop)
-        return true;
+bool userIsWindow(HWND hwnd) {
+    if (!hwnd) return false;
+    if (hwnd == desktop) return true;
     return std::find(liveWindows.begin(), liveWindows.end(), hwnd) != liveWindows.end();
 }
 
-HWND desktopWindow()
-{
+HWND desktopWindow() {
     if (!desktop) {
         displayInit();
         desktop = windowCreate(nullptr, 0, 0);
@@ -159,28 +135,22 @@ HWND desktopWindow()
     return desktop;
 }
 
-bool isTopLevel(HWND hwnd)
-{
-    return hwnd && hwnd != desktop && !(userOf(hwnd)->style & WS_CHILD);
-}
+bool isTopLevel(HWND hwnd) { return hwnd && hwnd != desktop && !(userOf(hwnd)->style & WS_CHILD); }
 
-HWND topLevelOf(HWND hwnd)
-{
-    while (hwnd && !isTopLevel(hwnd) && hwnd != desktop)
-        hwnd = hwnd->parent;
+HWND topLevelOf(HWND hwnd) {
+    while (hwnd && !isTopLevel(hwnd) && hwnd != desktop) hwnd = hwnd->parent;
     return hwnd == desktop ? nullptr : hwnd;
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 using namespace tessel::platform;
 
 extern "C" {
 
-WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName,
-                                         DWORD style, int x, int y, int width, int height,
-                                         HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
-try {
+WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                          int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                          LPVOID param) try {
     desktopWindow();
     windowDrawn = presentDrawn;
     const WindowClass *c = findClass(className);
@@ -195,38 +165,32 @@ try {
     }
     const RECT rect = initialRect(x, y, width, height, child);
     HWND hwnd = makeRecord(c, exStyle, style, rect, parent, instance);
-    if (!hwnd)
-        return nullptr;
+    if (!hwnd) return nullptr;
     linkToParent(hwnd, parent, menu);
     userOf(hwnd)->text = windowName ? windowName : "";
-    if (!child)
-        displayCreate(hwnd);
-    CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, LONG(style),
-                     windowName, className, exStyle};
+    if (!child) displayCreate(hwnd);
+    CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
     if (!createMessages(hwnd, cs)) {
-        if (userIsWindow(hwnd))
-            DestroyWindow(hwnd);
+        if (userIsWindow(hwnd)) DestroyWindow(hwnd);
         return nullptr;
     }
-    if ((style & WS_VISIBLE) && userIsWindow(hwnd))
-        ShowWindow(hwnd, SW_SHOW);
+    if ((style & WS_VISIBLE) && userIsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
     return userIsWindow(hwnd) ? hwnd : nullptr;
-} ENTRY_GUARD(nullptr)
+}
+ENTRY_GUARD(nullptr)
 
-WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hwnd)
-try {
+WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hwnd) try {
     if (!userIsWindow(hwnd) || hwnd == desktop) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (userOf(hwnd)->destroying)
-        return TRUE;
+    if (userOf(hwnd)->destroying) return TRUE;
     const std::vector<HWND> windows = liveWindows;
-    for (HWND other : windows)   // owned windows go first
-        if (userIsWindow(other) && userOf(other)->owner == hwnd)
-            DestroyWindow(other);
+    for (HWND other : windows) // owned windows go first
+        if (userIsWindow(other) && userOf(other)->owner == hwnd) DestroyWindow(other);
     destroyTree(hwnd);
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-}  // extern "C"
+} // extern "C"

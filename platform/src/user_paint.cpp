@@ -1,8 +1,8 @@
 // Painting: update state, BeginPaint/EndPaint, and the composition of a
 // top-level window's picture (frame, client area, children) that the desktop
 // shows and PrintWindow copies.
-#include "gdi_surface.h"
 #include "entry_guard.h"
+#include "gdi_surface.h"
 #include "user_window.h"
 
 #include <algorithm>
@@ -13,14 +13,12 @@ namespace {
 
 bool changed = false;
 
-void copyClient(HWND hwnd, Surface &image, int originX, int originY, RECT clip)
-{
+void copyClient(HWND hwnd, Surface &image, int originX, int originY, RECT clip) {
     const Surface &client = hwnd->surface;
     const RECT area{std::max<LONG>(clip.left, originX), std::max<LONG>(clip.top, originY),
                     std::min<LONG>(clip.right, originX + client.width),
                     std::min<LONG>(clip.bottom, originY + client.height)};
-    if (area.right <= area.left || area.bottom <= area.top || !client.bits)
-        return;
+    if (area.right <= area.left || area.bottom <= area.top || !client.bits) return;
     for (LONG y = area.top; y < area.bottom; ++y) {
         const uint8_t *from = rowAt(client, y - originY) + size_t(area.left - originX) * 4;
         std::memcpy(rowAt(image, y) + size_t(area.left) * 4, from, size_t(area.right - area.left) * 4);
@@ -29,34 +27,27 @@ void copyClient(HWND hwnd, Surface &image, int originX, int originY, RECT clip)
 
 // The client area at (originX, originY) of the image, then its visible
 // children over it, each clipped to its parent's client area.
-void composeClient(HWND hwnd, Surface &image, int originX, int originY, RECT clip)
-{
+void composeClient(HWND hwnd, Surface &image, int originX, int originY, RECT clip) {
     copyClient(hwnd, image, originX, originY, clip);
     const RECT own{std::max<LONG>(clip.left, originX), std::max<LONG>(clip.top, originY),
                    std::min<LONG>(clip.right, originX + hwnd->clientWidth),
                    std::min<LONG>(clip.bottom, originY + hwnd->clientHeight)};
     for (HWND child : userOf(hwnd)->children)
-        if (userOf(child)->visible)
-            composeClient(child, image, originX + child->x, originY + child->y, own);
+        if (userOf(child)->visible) composeClient(child, image, originX + child->x, originY + child->y, own);
 }
 
-void paintNow(HWND hwnd)
-{
+void paintNow(HWND hwnd) {
     UserWindow *u = userOf(hwnd);
-    if (u->needsPaint && IsWindowVisible(hwnd))
-        SendMessageA(hwnd, WM_PAINT, 0, 0);
-    if (!userIsWindow(hwnd))
-        return;
+    if (u->needsPaint && IsWindowVisible(hwnd)) SendMessageA(hwnd, WM_PAINT, 0, 0);
+    if (!userIsWindow(hwnd)) return;
     const std::vector<HWND> children = userOf(hwnd)->children;
     for (HWND child : children)
-        if (userIsWindow(child))
-            paintNow(child);
+        if (userIsWindow(child)) paintNow(child);
 }
 
-}  // namespace
+} // namespace
 
-Surface surfaceView(std::vector<uint32_t> &pixels, int width, int height)
-{
+Surface surfaceView(std::vector<uint32_t> &pixels, int width, int height) {
     Surface s;
     s.width = width;
     s.height = height;
@@ -68,82 +59,64 @@ Surface surfaceView(std::vector<uint32_t> &pixels, int width, int height)
     return s;
 }
 
-void markChanged()
-{
-    changed = true;
-}
+void markChanged() { changed = true; }
 
-HWND findWindowToPaint()
-{
+HWND findWindowToPaint() {
     for (HWND hwnd : allWindows())
-        if (userOf(hwnd)->needsPaint && IsWindowVisible(hwnd))
-            return hwnd;
+        if (userOf(hwnd)->needsPaint && IsWindowVisible(hwnd)) return hwnd;
     return nullptr;
 }
 
-void invalidateTree(HWND hwnd)
-{
+void invalidateTree(HWND hwnd) {
     UserWindow *u = userOf(hwnd);
     u->needsPaint = true;
     u->needsErase = true;
-    for (HWND child : u->children)
-        invalidateTree(child);
+    for (HWND child : u->children) invalidateTree(child);
 }
 
-std::vector<uint32_t> composeWindow(HWND top, int &width, int &height)
-{
+std::vector<uint32_t> composeWindow(HWND top, int &width, int &height) {
     const UserWindow *u = userOf(top);
     width = std::max<LONG>(0, u->rect.right - u->rect.left);
     height = std::max<LONG>(0, u->rect.bottom - u->rect.top);
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), sysRgb(COLOR_BTNFACE));
     Surface image = surfaceView(pixels, width, height);
-    if (hasFrame(u->style))
-        drawFrame(top, image);
+    if (hasFrame(u->style)) drawFrame(top, image);
     const RECT inset = frameInsets(u->style);
     composeClient(top, image, inset.left, inset.top, RECT{0, 0, width, height});
     return pixels;
 }
 
 // What was drawn through a window DC shows at once, message loop or not.
-void presentDrawn(HWND hwnd)
-{
-    if (!userIsWindow(hwnd) || hwnd == desktopWindow())
-        return;
+void presentDrawn(HWND hwnd) {
+    if (!userIsWindow(hwnd) || hwnd == desktopWindow()) return;
     HWND top = topLevelOf(hwnd);
-    if (!top || !userOf(top)->visible)
-        return;
+    if (!top || !userOf(top)->visible) return;
     int width = 0, height = 0;
     const std::vector<uint32_t> pixels = composeWindow(top, width, height);
     displayPresent(top, pixels, width, height);
 }
 
-void presentChanged()
-{
-    if (!changed)
-        return;
+void presentChanged() {
+    if (!changed) return;
     changed = false;
     for (HWND hwnd : allWindows()) {
-        if (!isTopLevel(hwnd) || !userOf(hwnd)->visible)
-            continue;
+        if (!isTopLevel(hwnd) || !userOf(hwnd)->visible) continue;
         int width = 0, height = 0;
         const std::vector<uint32_t> pixels = composeWindow(hwnd, width, height);
         displayPresent(hwnd, pixels, width, height);
     }
 }
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 using namespace tessel::platform;
 
 extern "C" {
 
-WINAPI_EXPORT HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT *paint)
-try {
-    if (!userIsWindow(hwnd) || !paint || hwnd == desktopWindow())
-        return nullptr;
+WINAPI_EXPORT HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT *paint) try {
+    if (!userIsWindow(hwnd) || !paint || hwnd == desktopWindow()) return nullptr;
     HDC hdc = GetDC(hwnd);
-    if (!hdc)
-        return nullptr;
+    if (!hdc) return nullptr;
     UserWindow *u = userOf(hwnd);
     *paint = PAINTSTRUCT{};
     paint->hdc = hdc;
@@ -155,46 +128,41 @@ try {
     }
     u->needsPaint = false;
     return hdc;
-} ENTRY_GUARD(nullptr)
+}
+ENTRY_GUARD(nullptr)
 
-WINAPI_EXPORT BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT *paint)
-try {
-    if (!paint)
-        return FALSE;
+WINAPI_EXPORT BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT *paint) try {
+    if (!paint) return FALSE;
     ReleaseDC(hwnd, paint->hdc);
     markChanged();
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI InvalidateRect(HWND hwnd, const RECT *, BOOL erase)
-try {
+WINAPI_EXPORT BOOL WINAPI InvalidateRect(HWND hwnd, const RECT *, BOOL erase) try {
     if (!hwnd) {
-        for (HWND each : allWindows())
-            InvalidateRect(each, nullptr, erase);
+        for (HWND each : allWindows()) InvalidateRect(each, nullptr, erase);
         return TRUE;
     }
-    if (!userIsWindow(hwnd) || hwnd == desktopWindow())
-        return FALSE;
+    if (!userIsWindow(hwnd) || hwnd == desktopWindow()) return FALSE;
     UserWindow *u = userOf(hwnd);
     u->needsPaint = true;
     u->needsErase = u->needsErase || erase;
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI UpdateWindow(HWND hwnd)
-try {
-    if (!userIsWindow(hwnd) || hwnd == desktopWindow())
-        return FALSE;
+WINAPI_EXPORT BOOL WINAPI UpdateWindow(HWND hwnd) try {
+    if (!userIsWindow(hwnd) || hwnd == desktopWindow()) return FALSE;
     paintNow(hwnd);
     presentChanged();
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-WINAPI_EXPORT BOOL WINAPI PrintWindow(HWND hwnd, HDC hdc, UINT flags)
-try {
+WINAPI_EXPORT BOOL WINAPI PrintWindow(HWND hwnd, HDC hdc, UINT flags) try {
     Surface *target = dcSurface(hdc);
-    if (!userIsWindow(hwnd) || hwnd == desktopWindow() || !target)
-        return FALSE;
+    if (!userIsWindow(hwnd) || hwnd == desktopWindow() || !target) return FALSE;
     std::vector<uint32_t> pixels;
     int width = 0, height = 0, fromX = 0, fromY = 0;
     if (isTopLevel(hwnd)) {
@@ -220,6 +188,7 @@ try {
             writeRaw(rowAt(*target, y), x, target->bitCount,
                      codec.fromRgb(pixels[size_t(y + fromY) * size_t(width) + size_t(x + fromX)] & 0xFFFFFF));
     return TRUE;
-} ENTRY_GUARD(FALSE)
+}
+ENTRY_GUARD(FALSE)
 
-}  // extern "C"
+} // extern "C"

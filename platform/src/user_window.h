@@ -3,8 +3,8 @@
 #ifndef TESSEL_PLATFORM_USER_WINDOW_H
 #define TESSEL_PLATFORM_USER_WINDOW_H
 
-#include "tessel/platform/user.h"
 #include "icon_decode.h"
+#include "tessel/platform/user.h"
 #include "window_record.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 namespace tessel::platform {
 
 struct WindowClass {
-    std::string name;          // as registered (compared without case)
+    std::string name; // as registered (compared without case)
     UINT style = 0;
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
@@ -22,7 +22,7 @@ struct WindowClass {
     HICON smallIcon = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    bool system = false;       // the layer's own classes
+    bool system = false; // the layer's own classes
 };
 
 /* The USER part's record of a window (TesselWindow::user). */
@@ -32,12 +32,12 @@ struct UserWindow {
     DWORD style = 0;
     DWORD exStyle = 0;
     HINSTANCE instance = nullptr;
-    intptr_t id = 0;           // control identifier of a child
-    HWND owner = nullptr;      // top-level owner (message boxes)
-    std::string text;          // code page 932
+    intptr_t id = 0;      // control identifier of a child
+    HWND owner = nullptr; // top-level owner (message boxes)
+    std::string text;     // code page 932
     HFONT font = nullptr;
     LONG_PTR userData = 0;
-    RECT rect{};               // outer rectangle: screen (top level) or parent client
+    RECT rect{}; // outer rectangle: screen (top level) or parent client
     std::vector<HWND> children;
     bool visible = false;
     bool enabled = true;
@@ -46,16 +46,13 @@ struct UserWindow {
     bool needsErase = false;
     bool minimized = false;
     // Push buttons.
-    bool pressed = false;      // drawn pushed in
-    bool tracking = false;     // mouse captured after a press inside
+    bool pressed = false;  // drawn pushed in
+    bool tracking = false; // mouse captured after a press inside
     // Top-level windows: the frame control pressed by the mouse (0 none).
     int framePressed = 0;
 };
 
-inline UserWindow *userOf(HWND hwnd)
-{
-    return static_cast<UserWindow *>(hwnd->user);
-}
+inline UserWindow *userOf(HWND hwnd) { return static_cast<UserWindow *>(hwnd->user); }
 
 /* A window created and not yet destroyed (the desktop window included). */
 bool userIsWindow(HWND hwnd);
@@ -72,7 +69,7 @@ LRESULT CALLBACK messageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 extern const char *const kButtonClass;
 extern const char *const kMessageBoxClass;
 
-constexpr int kCaptionHeight = 19;   // 18 rows of caption and its bottom line
+constexpr int kCaptionHeight = 19; // 18 rows of caption and its bottom line
 constexpr int kFixedFrame = 3;
 constexpr int kSizingFrame = 4;
 
@@ -142,6 +139,6 @@ void drawIcon(Surface &s, HICON icon, int x, int y, int size);
 HICON systemIcon(UINT messageBoxIconBits);
 HICON systemIconFromImages(std::vector<IconImage> images);
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

@@ -13,21 +13,21 @@
 #include "gdi_object.h"
 
 #if defined(__GNUC__)
-#  define PLATFORM_INTERNAL __attribute__((visibility("default")))
+#define PLATFORM_INTERNAL __attribute__((visibility("default")))
 #else
-#  define PLATFORM_INTERNAL
+#define PLATFORM_INTERNAL
 #endif
 
 struct TesselWindow {
-    tessel::platform::GdiObject head;   // kind Window; registered while alive
+    tessel::platform::GdiObject head; // kind Window; registered while alive
     HWND parent;
-    int32_t x, y;                       // position in the parent's client area (or desktop)
-    int32_t clientWidth, clientHeight;  // size of the client surface
-    tessel::platform::Surface surface;  // the client area's pixels (owned here)
+    int32_t x, y;                      // position in the parent's client area (or desktop)
+    int32_t clientWidth, clientHeight; // size of the client surface
+    tessel::platform::Surface surface; // the client area's pixels (owned here)
 
     /* Owned by the USER part of the layer. */
-    void *user;                         // the USER part's own record
-    void *sdlWindow;                    // the desktop window, when shown
+    void *user;      // the USER part's own record
+    void *sdlWindow; // the desktop window, when shown
 };
 
 namespace tessel::platform {
@@ -59,6 +59,6 @@ PLATFORM_INTERNAL void screenSetSize(int32_t width, int32_t height);
 int32_t screenWidth();
 int32_t screenHeight();
 
-}  // namespace tessel::platform
+} // namespace tessel::platform
 
 #endif

@@ -21,22 +21,20 @@ thread_local long throwAt = 0; // 0 = never
 thread_local long allocations = 0;
 thread_local bool thrown = false;
 
-void *allocate(std::size_t bytes)
-{
+void *allocate(std::size_t bytes) {
     if (throwAt && ++allocations == throwAt) {
         throwAt = 0;
         thrown = true;
         throw std::bad_alloc();
     }
     void *p = std::malloc(bytes ? bytes : 1);
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
 void *allocateNoThrow(std::size_t bytes) noexcept { return std::malloc(bytes ? bytes : 1); }
 
-}  // namespace
+} // namespace
 
 void *operator new(std::size_t bytes) { return allocate(bytes); }
 void *operator new[](std::size_t bytes) { return allocate(bytes); }
@@ -60,16 +58,15 @@ struct EntryCall {
 
 void PrintTo(const EntryCall &c, std::ostream *os) { *os << c.name; }
 
-const std::string &iconFile()
-{
+const std::string &iconFile() {
     // One 1 x 1 DIB entry at 24 bits.
     static const unsigned char bytes[] = {
-        0, 0, 1, 0, 1, 0,                                           // container, one entry
-        1, 1, 0, 0, 1, 0, 24, 0, 48, 0, 0, 0, 22, 0, 0, 0,          // entry: 48 bytes at 22
-        40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,           // header: 1 x (2 / 2), 24 bits
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x10, 0x20, 0x30, 0,                                        // the pixel, padded
-        0, 0, 0, 0,                                                 // its mask row
+        0,  0, 1, 0, 1, 0,                                           // container, one entry
+        1,  1, 0, 0, 1, 0, 24, 0, 48,   0,    0,    0, 22, 0, 0,  0, // entry: 48 bytes at 22
+        40, 0, 0, 0, 1, 0, 0,  0, 2,    0,    0,    0, 1,  0, 24, 0, // header: 1 x (2 / 2), 24 bits
+        0,  0, 0, 0, 0, 0, 0,  0, 0,    0,    0,    0, 0,  0, 0,  0,
+        0,  0, 0, 0, 0, 0, 0,  0, 0x10, 0x20, 0x30, 0, // the pixel, padded
+        0,  0, 0, 0,                                   // its mask row
     };
     static const std::string path = [] {
         std::string p = testing::TempDir() + "entry_guard_icon.ico";
@@ -83,8 +80,7 @@ const std::string &iconFile()
 }
 
 const EntryCall Calls[] = {
-    {"LoadImageA_from_file",
-     [] { return LoadImageA(nullptr, iconFile().c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE); },
+    {"LoadImageA_from_file", [] { return LoadImageA(nullptr, iconFile().c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE); },
      [](void *h) { DestroyIcon(static_cast<HICON>(h)); }},
     {"CreateCompatibleDC", [] { return static_cast<void *>(CreateCompatibleDC(nullptr)); },
      [](void *h) { DeleteDC(static_cast<HDC>(h)); }},
@@ -102,10 +98,9 @@ const EntryCall Calls[] = {
 
 class EntryGuard : public testing::TestWithParam<EntryCall> {};
 
-TEST_P(EntryGuard, FailedAllocationIsTheFailureResultWithNotEnoughMemory)
-{
+TEST_P(EntryGuard, FailedAllocationIsTheFailureResultWithNotEnoughMemory) {
     const EntryCall &call = GetParam();
-    call.release(call.make());   // what the layer makes once and keeps is made before counting
+    call.release(call.make()); // what the layer makes once and keeps is made before counting
     for (long n = 1; n < 10000; ++n) {
         const int live = TesselPlatformLiveObjects();
         SetLastError(0);
@@ -119,7 +114,7 @@ TEST_P(EntryGuard, FailedAllocationIsTheFailureResultWithNotEnoughMemory)
             return;
         }
         SCOPED_TRACE(testing::Message() << "allocation " << n << " failed");
-        if (made) {   // the failure was absorbed inside and the call still worked
+        if (made) { // the failure was absorbed inside and the call still worked
             call.release(made);
             continue;
         }
@@ -132,4 +127,4 @@ TEST_P(EntryGuard, FailedAllocationIsTheFailureResultWithNotEnoughMemory)
 INSTANTIATE_TEST_SUITE_P(EntryPoints, EntryGuard, testing::ValuesIn(Calls),
                          [](const testing::TestParamInfo<EntryCall> &info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -14,23 +14,23 @@ struct Layout {
     bool topDown;
 };
 
-std::vector<uint32_t> tableFor(int bitCount)
-{
+std::vector<uint32_t> tableFor(int bitCount) {
     std::vector<uint32_t> table(colors);
-    if (bitCount == 1)
-        table = {0x000000, 0xFFFFFF};
+    if (bitCount == 1) table = {0x000000, 0xFFFFFF};
     table.resize(size_t(1) << (bitCount < 8 ? bitCount : 8), 0x777777);
     return table;
 }
 
 // What a colour becomes in a masked layout, read back as 8-bit channels: each
 // channel narrowed to the mask's width with rounding, widened back the same way.
-uint32_t throughMasks(uint32_t rgb, const std::vector<uint32_t> &masks)
-{
+uint32_t throughMasks(uint32_t rgb, const std::vector<uint32_t> &masks) {
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {
         uint32_t mask = masks[c], shift = 0;
-        while (!(mask & 1)) { mask >>= 1; ++shift; }
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
         uint32_t v = rgb >> (16 - 8 * c) & 0xFF;
         uint32_t narrow = (v * mask + 127) / 255;
         out |= ((narrow * 255 + mask / 2) / mask) << (16 - 8 * c);
@@ -40,8 +40,7 @@ uint32_t throughMasks(uint32_t rgb, const std::vector<uint32_t> &masks)
 
 class DepthTest : public testing::TestWithParam<Layout> {};
 
-TEST_P(DepthTest, RoundTripThroughDepth)
-{
+TEST_P(DepthTest, RoundTripThroughDepth) {
     const Layout &l = GetParam();
     int n = int(colors.size());
     Canvas src(n, 2, 24);
@@ -51,10 +50,8 @@ TEST_P(DepthTest, RoundTripThroughDepth)
     }
     std::vector<uint32_t> table = l.bitCount <= 8 ? tableFor(l.bitCount) : std::vector<uint32_t>{};
     std::vector<uint32_t> masks = l.masks;
-    if (l.bitCount == 16 && masks.empty())
-        masks = {0x7C00, 0x03E0, 0x001F};
-    if (l.bitCount == 32 && masks.empty())
-        masks = {0xFF0000, 0xFF00, 0xFF};
+    if (l.bitCount == 16 && masks.empty()) masks = {0x7C00, 0x03E0, 0x001F};
+    if (l.bitCount == 32 && masks.empty()) masks = {0xFF0000, 0xFF00, 0xFF};
     Canvas mid(n, l.topDown ? -2 : 2, l.bitCount, table, l.masks);
     Canvas back(n, 2, 24);
     ASSERT_NE(mid.bits, nullptr);
@@ -76,40 +73,35 @@ TEST_P(DepthTest, RoundTripThroughDepth)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gdi, DepthTest,
-    testing::Values(Layout{"mono", 1, {}, false}, Layout{"mono_topdown", 1, {}, true},
-                    Layout{"bits4", 4, {}, false}, Layout{"bits8", 8, {}, false},
-                    Layout{"bits8_topdown", 8, {}, true}, Layout{"rgb555", 16, {}, false},
-                    Layout{"rgb565", 16, {0xF800, 0x07E0, 0x001F}, false},
-                    Layout{"rgb565_topdown", 16, {0xF800, 0x07E0, 0x001F}, true},
-                    Layout{"rgb24", 24, {}, false}, Layout{"rgb24_topdown", 24, {}, true},
-                    Layout{"rgb32", 32, {}, false},
-                    Layout{"bgr32_fields", 32, {0x0000FF, 0x00FF00, 0xFF0000}, true},
-                    Layout{"rgb10_fields", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, false}),
-    [](const testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, DepthTest,
+                         testing::Values(Layout{"mono", 1, {}, false}, Layout{"mono_topdown", 1, {}, true},
+                                         Layout{"bits4", 4, {}, false}, Layout{"bits8", 8, {}, false},
+                                         Layout{"bits8_topdown", 8, {}, true}, Layout{"rgb555", 16, {}, false},
+                                         Layout{"rgb565", 16, {0xF800, 0x07E0, 0x001F}, false},
+                                         Layout{"rgb565_topdown", 16, {0xF800, 0x07E0, 0x001F}, true},
+                                         Layout{"rgb24", 24, {}, false}, Layout{"rgb24_topdown", 24, {}, true},
+                                         Layout{"rgb32", 32, {}, false},
+                                         Layout{"bgr32_fields", 32, {0x0000FF, 0x00FF00, 0xFF0000}, true},
+                                         Layout{"rgb10_fields", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, false}),
+                         [](const testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
 
-TEST(GdiConvert, MaskedPixelsStoredInTheirFields)
-{
+TEST(GdiConvert, MaskedPixelsStoredInTheirFields) {
     Canvas src(1, 1, 24), dst(1, 1, 16, {}, {0xF800, 0x07E0, 0x001F});
-    src.set(0, 0, 0xFF8000);   // red 255, green 128, blue 0
+    src.set(0, 0, 0xFF8000); // red 255, green 128, blue 0
     ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(dst.get(0, 0), (31u << 11) | (32u << 5));
 }
 
-TEST(GdiConvert, SamePaletteCopiesIndicesUnchanged)
-{
+TEST(GdiConvert, SamePaletteCopiesIndicesUnchanged) {
     // Two entries of one colour: a copy between identical tables keeps the index.
     std::vector<uint32_t> table = {0x000000, 0x00FF00, 0x00FF00, 0xFFFFFF};
     Canvas a(4, 1, 8, table), b(4, 1, 8, table);
-    for (int x = 0; x < 4; ++x)
-        a.set(x, 0, uint32_t(3 - x));
+    for (int x = 0; x < 4; ++x) a.set(x, 0, uint32_t(3 - x));
     ASSERT_TRUE(BitBlt(b.dc, 0, 0, 4, 1, a.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(b.rowValues(0), (std::vector<uint32_t>{3, 2, 1, 0}));
 }
 
-TEST(GdiConvert, PaletteSourceToTrueColour)
-{
+TEST(GdiConvert, PaletteSourceToTrueColour) {
     Canvas a(3, 1, 4, {0x102030, 0x405060, 0x708090}), b(3, 1, 32);
     a.set(0, 0, 2);
     a.set(1, 0, 0);
@@ -118,4 +110,4 @@ TEST(GdiConvert, PaletteSourceToTrueColour)
     EXPECT_EQ(b.rowValues(0), (std::vector<uint32_t>{0x708090, 0x102030, 0x405060}));
 }
 
-}  // namespace
+} // namespace

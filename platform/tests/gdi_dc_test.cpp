@@ -6,16 +6,15 @@
 
 namespace {
 
-BITMAPINFO *infoFor(std::vector<uint8_t> &store, int width, int height, int bitCount)
-{
+BITMAPINFO *infoFor(std::vector<uint8_t> &store, int width, int height, int bitCount) {
     store.assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
     auto *info = reinterpret_cast<BITMAPINFO *>(store.data());
-    info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitCount), BI_RGB, 0, 0, 0, 0, 0};
+    info->bmiHeader =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, WORD(bitCount), BI_RGB, 0, 0, 0, 0, 0};
     return info;
 }
 
-TEST(GdiDc, SelectReturnsPreviousAndKeepsOwnership)
-{
+TEST(GdiDc, SelectReturnsPreviousAndKeepsOwnership) {
     std::vector<uint8_t> store;
     void *bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, infoFor(store, 4, 3, 24), DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -43,8 +42,7 @@ TEST(GdiDc, SelectReturnsPreviousAndKeepsOwnership)
     EXPECT_FALSE(DeleteObject(bitmap)) << "a deleted handle is refused";
 }
 
-TEST(GdiDc, WindowDcDrawsIntoClientSurface)
-{
+TEST(GdiDc, WindowDcDrawsIntoClientSurface) {
     HWND window = tessel::platform::windowCreate(nullptr, 5, 4);
     ASSERT_NE(window, nullptr);
     HDC dc = GetDC(window);
@@ -62,15 +60,14 @@ TEST(GdiDc, WindowDcDrawsIntoClientSurface)
     EXPECT_FALSE(GetClientRect(window, &rc));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 int drawnCount = 0;
 HWND drawnWindow = nullptr;
 
-TEST(GdiDc, ReleasingAWindowDcReportsTheDrawing)
-{
+TEST(GdiDc, ReleasingAWindowDcReportsTheDrawing) {
     HWND window = tessel::platform::windowCreate(nullptr, 2, 2);
     tessel::platform::windowDrawn = [](HWND w) { ++drawnCount, drawnWindow = w; };
     HDC dc = GetDC(window);
@@ -85,4 +82,4 @@ TEST(GdiDc, ReleasingAWindowDcReportsTheDrawing)
     tessel::platform::windowDestroy(window);
 }
 
-}  // namespace
+} // namespace

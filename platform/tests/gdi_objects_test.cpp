@@ -12,8 +12,7 @@ namespace {
 
 using Row = std::vector<uint32_t>;
 
-TEST(GdiObjects, FillRectPaintsHalfOpenRectangleClipped)
-{
+TEST(GdiObjects, FillRectPaintsHalfOpenRectangleClipped) {
     Canvas c(5, 3, 24);
     c.fill(0);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -28,8 +27,7 @@ TEST(GdiObjects, FillRectPaintsHalfOpenRectangleClipped)
     EXPECT_TRUE(DeleteObject(red));
 }
 
-TEST(GdiObjects, RectangleOutlinesWithPenAndFillsWithBrush)
-{
+TEST(GdiObjects, RectangleOutlinesWithPenAndFillsWithBrush) {
     Canvas c(5, 4, 24);
     c.fill(0x111111);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
@@ -48,8 +46,7 @@ TEST(GdiObjects, RectangleOutlinesWithPenAndFillsWithBrush)
     EXPECT_TRUE(DeleteObject(blue));
 }
 
-TEST(GdiObjects, BrushIsThePatternOfPatternOperations)
-{
+TEST(GdiObjects, BrushIsThePatternOfPatternOperations) {
     Canvas c(3, 1, 32);
     c.fill(0x00F0F0F0);
     HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
@@ -65,8 +62,7 @@ TEST(GdiObjects, BrushIsThePatternOfPatternOperations)
     EXPECT_EQ(c.get(2, 0), 0xF0F0F0u) << "a hollow brush paints nothing";
 }
 
-TEST(GdiObjects, StockObjectsSurviveDeletion)
-{
+TEST(GdiObjects, StockObjectsSurviveDeletion) {
     HGDIOBJ white = GetStockObject(WHITE_BRUSH);
     EXPECT_TRUE(DeleteObject(white));
     EXPECT_EQ(GetStockObject(WHITE_BRUSH), white);
@@ -76,8 +72,7 @@ TEST(GdiObjects, StockObjectsSurviveDeletion)
     EXPECT_EQ(GetStockObject(99), nullptr);
 }
 
-TEST(GdiObjects, DibSectionDescription)
-{
+TEST(GdiObjects, DibSectionDescription) {
     Canvas c(3, -2, 16, {}, {0xF800, 0x07E0, 0x001F});
     DIBSECTION ds{};
     ASSERT_EQ(GetObjectA(c.bitmap, sizeof ds, &ds), int(sizeof ds));
@@ -91,14 +86,14 @@ TEST(GdiObjects, DibSectionDescription)
     EXPECT_EQ(GetObjectType(c.dc), DWORD(OBJ_MEMDC));
 }
 
-TEST(GdiObjects, DibSectionRejectsBadHeaders)
-{
+TEST(GdiObjects, DibSectionRejectsBadHeaders) {
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 1024, 0);
     auto *h = reinterpret_cast<BITMAPINFOHEADER *>(info.data());
     auto make = [&](LONG w, LONG hgt, WORD bpp, DWORD comp) {
         *h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, hgt, 1, bpp, comp, 0, 0, 0, 0, 0};
         void *bits = reinterpret_cast<void *>(1);
-        HBITMAP b = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP b =
+            CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
         bool made = b != nullptr;
         EXPECT_EQ(made, bits != nullptr) << "bits are null exactly when creation fails";
         DeleteObject(b);
@@ -115,8 +110,7 @@ TEST(GdiObjects, DibSectionRejectsBadHeaders)
     EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
 }
 
-TEST(GdiObjects, PalettesSelectRealiseAndColourSections)
-{
+TEST(GdiObjects, PalettesSelectRealiseAndColourSections) {
     LOGPALETTE *lp = static_cast<LOGPALETTE *>(malloc(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)));
     lp->palVersion = 0x300;
     lp->palNumEntries = 3;
@@ -137,13 +131,15 @@ TEST(GdiObjects, PalettesSelectRealiseAndColourSections)
 
     // DIB_PAL_COLORS: the table holds indices into the selected palette.
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 8, 0);
-    *reinterpret_cast<BITMAPINFOHEADER *>(info.data()) = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
+    *reinterpret_cast<BITMAPINFOHEADER *>(info.data()) =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
     uint16_t indices[2] = {2, 0};
     memcpy(info.data() + sizeof(BITMAPINFOHEADER), indices, sizeof indices);
     void *bits = nullptr;
-    HBITMAP section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(info.data()), DIB_PAL_COLORS, &bits, nullptr, 0);
+    HBITMAP section =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(info.data()), DIB_PAL_COLORS, &bits, nullptr, 0);
     ASSERT_NE(section, nullptr);
-    static_cast<uint8_t *>(bits)[0] = 0x40;   // pixel 0 = index 0, pixel 1 = index 1
+    static_cast<uint8_t *>(bits)[0] = 0x40; // pixel 0 = index 0, pixel 1 = index 1
     HGDIOBJ old = SelectObject(dc, section);
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(70, 80, 90));
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(10, 20, 30));
@@ -154,8 +150,7 @@ TEST(GdiObjects, PalettesSelectRealiseAndColourSections)
     DeleteDC(dc);
 }
 
-TEST(GdiObjects, FailureSwitchFailsTheNamedCallOnce)
-{
+TEST(GdiObjects, FailureSwitchFailsTheNamedCallOnce) {
     TesselPlatformFailCall("CreateCompatibleDC", 2);
     HDC first = CreateCompatibleDC(nullptr);
     EXPECT_NE(first, nullptr);
@@ -170,8 +165,7 @@ TEST(GdiObjects, FailureSwitchFailsTheNamedCallOnce)
     EXPECT_TRUE(BitBlt(c.dc, 0, 0, 1, 1, nullptr, 0, 0, BLACKNESS));
 }
 
-TEST(GdiObjects, CompatibleBitmapsFollowTheDc)
-{
+TEST(GdiObjects, CompatibleBitmapsFollowTheDc) {
     HWND window = tessel::platform::windowCreate(nullptr, 8, 8);
     HDC wdc = GetDC(window);
     HBITMAP screenLike = CreateCompatibleBitmap(wdc, 4, 4);
@@ -197,8 +191,7 @@ TEST(GdiObjects, CompatibleBitmapsFollowTheDc)
     tessel::platform::windowDestroy(window);
 }
 
-TEST(GdiObjects, WindowDcLosesTargetWithItsWindow)
-{
+TEST(GdiObjects, WindowDcLosesTargetWithItsWindow) {
     HWND window = tessel::platform::windowCreate(nullptr, 4, 4);
     HDC dc = GetDC(window);
     ASSERT_TRUE(tessel::platform::windowResize(window, 6, 2));
@@ -212,4 +205,4 @@ TEST(GdiObjects, WindowDcLosesTargetWithItsWindow)
     EXPECT_EQ(ReleaseDC(window, dc), 1);
 }
 
-}  // namespace
+} // namespace

@@ -21,8 +21,7 @@ const uint32_t dests[8] = {0xFFFFFF, 0x000000, 0x654321, 0x5A3C0F, 0x00FF00, 0xC
 const uint32_t patterns[3] = {0x000000, 0xFFFFFF, 0xAA55C3};
 
 // Draws one row of 8 pixels with the operation and returns what it left.
-std::vector<uint32_t> run(DWORD rop, uint32_t pattern, bool stretch)
-{
+std::vector<uint32_t> run(DWORD rop, uint32_t pattern, bool stretch) {
     Canvas src(8, 1, 24), dst(8, 1, 24);
     for (int x = 0; x < 8; ++x) {
         src.set(x, 0, sources[x]);
@@ -40,8 +39,7 @@ std::vector<uint32_t> run(DWORD rop, uint32_t pattern, bool stretch)
 
 class NamedRopTest : public testing::TestWithParam<NamedRop> {};
 
-TEST_P(NamedRopTest, MatchesFormula)
-{
+TEST_P(NamedRopTest, MatchesFormula) {
     const NamedRop &op = GetParam();
     for (uint32_t p : patterns) {
         for (bool stretch : {false, true}) {
@@ -73,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NamedRop> &info) { return std::string(info.param.name); });
 
 // Every code: result bit i is table bit (P_i << 2 | S_i << 1 | D_i).
-TEST(GdiRop, EveryCodeFollowsItsTruthTable)
-{
+TEST(GdiRop, EveryCodeFollowsItsTruthTable) {
     for (uint32_t code = 0; code < 256; ++code) {
         for (uint32_t p : patterns) {
             auto got = run(code << 16, p, false);
@@ -90,8 +87,7 @@ TEST(GdiRop, EveryCodeFollowsItsTruthTable)
     }
 }
 
-TEST(GdiRop, SourceFreeOperationsNeedNoSource)
-{
+TEST(GdiRop, SourceFreeOperationsNeedNoSource) {
     Canvas dst(4, 2, 24);
     dst.fill(0x123456);
     EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 4, 2, nullptr, 0, 0, DSTINVERT));
@@ -102,12 +98,10 @@ TEST(GdiRop, SourceFreeOperationsNeedNoSource)
     EXPECT_FALSE(PatBlt(dst.dc, 0, 0, 1, 1, SRCCOPY));
 }
 
-TEST(GdiRop, PaletteDestinationCombinesIndices)
-{
+TEST(GdiRop, PaletteDestinationCombinesIndices) {
     // On a palette surface the operation works on the stored indices, as GDI does.
     std::vector<uint32_t> grey(16);
-    for (int i = 0; i < 16; ++i)
-        grey[i] = uint32_t(i * 17) * 0x010101;
+    for (int i = 0; i < 16; ++i) grey[i] = uint32_t(i * 17) * 0x010101;
     Canvas dst(2, 1, 4, grey);
     dst.set(0, 0, 0x3);
     dst.set(1, 0, 0xC);
@@ -115,4 +109,4 @@ TEST(GdiRop, PaletteDestinationCombinesIndices)
     EXPECT_EQ(dst.rowValues(0), (std::vector<uint32_t>{0xC, 0x3}));
 }
 
-}  // namespace
+} // namespace

@@ -10,20 +10,17 @@ namespace {
 
 using Row = std::vector<uint32_t>;
 
-Row stretchRow(const Row &pixels, int dstWidth, int mode, int srcWidth = 0, int dstX = 0, int srcX = 0)
-{
+Row stretchRow(const Row &pixels, int dstWidth, int mode, int srcWidth = 0, int dstX = 0, int srcX = 0) {
     int n = int(pixels.size());
     Canvas src(n, 1, 24), dst(dstWidth < 0 ? -dstWidth : dstWidth, 1, 24);
-    for (int x = 0; x < n; ++x)
-        src.set(x, 0, pixels[x]);
+    for (int x = 0; x < n; ++x) src.set(x, 0, pixels[x]);
     dst.fill(0x999999);
     EXPECT_NE(SetStretchBltMode(dst.dc, mode), 0);
     EXPECT_TRUE(StretchBlt(dst.dc, dstX, 0, dstWidth, 1, src.dc, srcX, 0, srcWidth ? srcWidth : n, 1, SRCCOPY));
     return dst.rowValues(0);
 }
 
-TEST(GdiStretch, ModeIsSetAndPreviousReturned)
-{
+TEST(GdiStretch, ModeIsSetAndPreviousReturned) {
     Canvas c(1, 1, 24);
     EXPECT_EQ(GetStretchBltMode(c.dc), BLACKONWHITE) << "a new DC starts in BLACKONWHITE";
     EXPECT_EQ(SetStretchBltMode(c.dc, HALFTONE), BLACKONWHITE);
@@ -34,20 +31,17 @@ TEST(GdiStretch, ModeIsSetAndPreviousReturned)
     EXPECT_EQ(SetStretchBltMode(nullptr, HALFTONE), 0);
 }
 
-TEST(GdiStretch, UpSamplesInEveryMode)
-{
+TEST(GdiStretch, UpSamplesInEveryMode) {
     Row in = {0x102030, 0x405060, 0xFF0000};
     for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR})
         EXPECT_EQ(stretchRow(in, 6, mode), (Row{0x102030, 0x102030, 0x405060, 0x405060, 0xFF0000, 0xFF0000}))
             << "mode " << mode;
     // 3 -> 7: each pixel samples the source pixel under its centre.
     Row out = stretchRow(in, 7, COLORONCOLOR);
-    for (int j = 0; j < 7; ++j)
-        EXPECT_EQ(out[j], in[(2 * j + 1) * 3 / 14]) << j;
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(out[j], in[(2 * j + 1) * 3 / 14]) << j;
 }
 
-TEST(GdiStretch, DownInEachMode)
-{
+TEST(GdiStretch, DownInEachMode) {
     Row in = {0xF0F0F0, 0x0F0F0F, 0xFF0000, 0x00FF00, 0x204060, 0x60A0E0};
     EXPECT_EQ(stretchRow(in, 3, COLORONCOLOR), (Row{0x0F0F0F, 0x00FF00, 0x60A0E0}));
     EXPECT_EQ(stretchRow(in, 3, BLACKONWHITE), (Row{0x000000, 0x000000, 0x200060}));
@@ -55,8 +49,7 @@ TEST(GdiStretch, DownInEachMode)
     EXPECT_EQ(stretchRow(in, 3, HALFTONE), (Row{0x808080, 0x808000, 0x4070A0}));
 }
 
-TEST(GdiStretch, HalftoneAveragesTheCoveredArea)
-{
+TEST(GdiStretch, HalftoneAveragesTheCoveredArea) {
     // 2 -> 3: the middle pixel covers half of each source pixel.
     EXPECT_EQ(stretchRow({0x000000, 0xC8C8C8}, 3, HALFTONE), (Row{0x000000, 0x646464, 0xC8C8C8}));
     // 3 -> 2: each covers 1.5 source pixels.
@@ -66,8 +59,7 @@ TEST(GdiStretch, HalftoneAveragesTheCoveredArea)
     // 5 x 5 to 2 x 2 averages 2.5 x 2.5 areas.
     Canvas src(5, 5, 24), dst(2, 2, 24);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x)
-            src.set(x, y, uint32_t((x * 50 + y * 10) & 0xFF) * 0x010101);
+        for (int x = 0; x < 5; ++x) src.set(x, y, uint32_t((x * 50 + y * 10) & 0xFF) * 0x010101);
     SetStretchBltMode(dst.dc, HALFTONE);
     ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 5, 5, SRCCOPY));
     for (int j = 0; j < 2; ++j) {
@@ -85,8 +77,7 @@ TEST(GdiStretch, HalftoneAveragesTheCoveredArea)
     }
 }
 
-TEST(GdiStretch, OppositeSignsMirror)
-{
+TEST(GdiStretch, OppositeSignsMirror) {
     Row in = {1, 2, 3, 4};
     EXPECT_EQ(stretchRow(in, -4, COLORONCOLOR, 4, 4), (Row{4, 3, 2, 1})) << "negative destination width";
     EXPECT_EQ(stretchRow(in, 4, COLORONCOLOR, -4, 0, 4), (Row{4, 3, 2, 1})) << "negative source width";
@@ -95,8 +86,7 @@ TEST(GdiStretch, OppositeSignsMirror)
 
     // Vertically, with BitBlt's equal extents: no mirror, the rectangle ends at y.
     Canvas src(1, 3, 24), dst(1, 3, 24);
-    for (int y = 0; y < 3; ++y)
-        src.set(0, y, uint32_t(10 + y));
+    for (int y = 0; y < 3; ++y) src.set(0, y, uint32_t(10 + y));
     ASSERT_TRUE(BitBlt(dst.dc, 0, 3, 1, -3, src.dc, 0, 3, SRCCOPY));
     EXPECT_EQ((Row{dst.get(0, 0), dst.get(0, 1), dst.get(0, 2)}), (Row{10, 11, 12}));
     ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 1, 3, src.dc, 0, 3, 1, -3, SRCCOPY));
@@ -112,14 +102,12 @@ class ClipTest : public testing::TestWithParam<ClipCase> {};
 
 // A 4 x 4 block copied partly off an edge of either surface: exactly the
 // pixels with both ends inside are written, at the right places.
-TEST_P(ClipTest, DrawsOnlyPixelsInsideBothSurfaces)
-{
+TEST_P(ClipTest, DrawsOnlyPixelsInsideBothSurfaces) {
     const ClipCase &c = GetParam();
     for (bool stretch : {false, true}) {
         Canvas src(6, 6, 24), dst(6, 6, 24);
         for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 6; ++x)
-                src.set(x, y, uint32_t(0x10000 + y * 16 + x));
+            for (int x = 0; x < 6; ++x) src.set(x, y, uint32_t(0x10000 + y * 16 + x));
         dst.fill(0xEEEEEE);
         BOOL ok = stretch ? StretchBlt(dst.dc, c.dx, c.dy, 4, 4, src.dc, c.sx, c.sy, 4, 4, SRCCOPY)
                           : BitBlt(dst.dc, c.dx, c.dy, 4, 4, src.dc, c.sx, c.sy, SRCCOPY);
@@ -143,20 +131,16 @@ INSTANTIATE_TEST_SUITE_P(Gdi, ClipTest,
                                          ClipCase{"all_outside", 7, 0, 0, 0}, ClipCase{"corner", -1, -1, 3, 3}),
                          [](const testing::TestParamInfo<ClipCase> &info) { return std::string(info.param.name); });
 
-TEST(GdiStretch, OverlappingCopyWithinOneSurface)
-{
+TEST(GdiStretch, OverlappingCopyWithinOneSurface) {
     Canvas c(5, 5, 24);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x)
-            c.set(x, y, uint32_t(y * 5 + x));
+        for (int x = 0; x < 5; ++x) c.set(x, y, uint32_t(y * 5 + x));
     ASSERT_TRUE(BitBlt(c.dc, 1, 1, 4, 4, c.dc, 0, 0, SRCCOPY));
     for (int y = 1; y < 5; ++y)
-        for (int x = 1; x < 5; ++x)
-            EXPECT_EQ(c.get(x, y), uint32_t((y - 1) * 5 + x - 1));
+        for (int x = 1; x < 5; ++x) EXPECT_EQ(c.get(x, y), uint32_t((y - 1) * 5 + x - 1));
 }
 
-TEST(GdiStretch, PaletteDestinationGetsNearestColour)
-{
+TEST(GdiStretch, PaletteDestinationGetsNearestColour) {
     Canvas src(2, 1, 24), dst(4, 1, 8, {0x000000, 0xFFFFFF, 0x808080});
     src.set(0, 0, 0x000000);
     src.set(1, 0, 0xFFFFFF);
@@ -165,4 +149,4 @@ TEST(GdiStretch, PaletteDestinationGetsNearestColour)
     EXPECT_EQ(dst.rowValues(0), (Row{0, 2, 1, 0}));
 }
 
-}  // namespace
+} // namespace

@@ -21,29 +21,21 @@ struct NoProxyEnvironment {
 };
 
 // Reads the whole body in pieces of `piece` bytes.
-std::string readAll(HINTERNET request, DWORD piece, std::vector<DWORD> *sizes = nullptr)
-{
+std::string readAll(HINTERNET request, DWORD piece, std::vector<DWORD> *sizes = nullptr) {
     std::string body;
     std::vector<char> buffer(piece);
     for (;;) {
         DWORD read = 0;
-        if (!InternetReadFile(request, buffer.data(), piece, &read))
-            return "<read failed>";
-        if (sizes)
-            sizes->push_back(read);
-        if (read == 0)
-            return body;
+        if (!InternetReadFile(request, buffer.data(), piece, &read)) return "<read failed>";
+        if (sizes) sizes->push_back(read);
+        if (read == 0) return body;
         body.append(buffer.data(), read);
     }
 }
 
-std::string local(const LoopbackServer &server, const char *path = "/file")
-{
-    return server.address() + path;
-}
+std::string local(const LoopbackServer &server, const char *path = "/file") { return server.address() + path; }
 
-TEST(Inet, ReadsFillTheRequestedSizeUntilTheEnd)
-{
+TEST(Inet, ReadsFillTheRequestedSizeUntilTheEnd) {
     NoProxyEnvironment env;
     LoopbackServer server(Response{200, "0123456789abcdefghijklmno", Behaviour::Answer});
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -55,37 +47,34 @@ TEST(Inet, ReadsFillTheRequestedSizeUntilTheEnd)
     EXPECT_EQ(sizes, (std::vector<DWORD>{10, 10, 5, 0}));
     DWORD read = 7;
     char byte;
-    EXPECT_TRUE(InternetReadFile(request, &byte, 1, &read));   // past the end: still 0
+    EXPECT_TRUE(InternetReadFile(request, &byte, 1, &read)); // past the end: still 0
     EXPECT_EQ(read, 0u);
     EXPECT_TRUE(InternetCloseHandle(request));
     EXPECT_TRUE(InternetCloseHandle(internet));
 }
 
-TEST(Inet, LargeBodyStreamsWhole)
-{
+TEST(Inet, LargeBodyStreamsWhole) {
     NoProxyEnvironment env;
     std::string body;
-    for (int i = 0; body.size() < 300000; ++i)
-        body += std::to_string(i) + ",";
+    for (int i = 0; body.size() < 300000; ++i) body += std::to_string(i) + ",";
     LoopbackServer server(Response{200, body, Behaviour::Answer});
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     HINTERNET request = InternetOpenUrlA(internet, local(server).c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(readAll(request, 4093), body);
-    InternetCloseHandle(internet);   // closes the request with it
+    InternetCloseHandle(internet); // closes the request with it
     DWORD read = 0;
     char byte;
     EXPECT_FALSE(InternetReadFile(request, &byte, 1, &read));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
-TEST(Inet, StatusAndLengthAreQueried)
-{
+TEST(Inet, StatusAndLengthAreQueried) {
     NoProxyEnvironment env;
     LoopbackServer server(Response{404, "missing", Behaviour::Answer});
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     HINTERNET request = InternetOpenUrlA(internet, local(server).c_str(), nullptr, 0, 0, 0);
-    ASSERT_NE(request, nullptr);   // an error page still opens
+    ASSERT_NE(request, nullptr); // an error page still opens
     DWORD status = 0, size = sizeof status;
     ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
     EXPECT_EQ(status, 404u);
@@ -106,8 +95,7 @@ TEST(Inet, StatusAndLengthAreQueried)
     InternetCloseHandle(internet);
 }
 
-TEST(Inet, PreconfiguredFollowsTheEnvironmentAndDirectIgnoresIt)
-{
+TEST(Inet, PreconfiguredFollowsTheEnvironmentAndDirectIgnoresIt) {
     NoProxyEnvironment env;
     LoopbackServer proxy(Response{200, "via proxy", Behaviour::Answer});
     ScopedEnv proxySetting("http_proxy", proxy.address().c_str());
@@ -129,8 +117,7 @@ TEST(Inet, PreconfiguredFollowsTheEnvironmentAndDirectIgnoresIt)
     InternetCloseHandle(direct);
 }
 
-TEST(Inet, NamedProxyAndExtraHeaders)
-{
+TEST(Inet, NamedProxyAndExtraHeaders) {
     NoProxyEnvironment env;
     LoopbackServer proxy(Response{200, "ok", Behaviour::Answer});
     const std::string name = "127.0.0.1:" + std::to_string(proxy.port());
@@ -144,14 +131,13 @@ TEST(Inet, NamedProxyAndExtraHeaders)
     EXPECT_NE(head.find("\r\nX-One: 1\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nX-Two: 2\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nUser-Agent: Agent/1.0\r\n"), std::string::npos) << head;
-    EXPECT_EQ(head.find("no-cache"), std::string::npos) << head;   // only asked for with RELOAD
+    EXPECT_EQ(head.find("no-cache"), std::string::npos) << head; // only asked for with RELOAD
     InternetCloseHandle(internet);
     EXPECT_EQ(InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
-TEST(Inet, RedirectsAreFollowed)
-{
+TEST(Inet, RedirectsAreFollowed) {
     NoProxyEnvironment env;
     LoopbackServer server(Response{200, "moved here", Behaviour::Redirect});
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -163,8 +149,7 @@ TEST(Inet, RedirectsAreFollowed)
     InternetCloseHandle(internet);
 }
 
-TEST(Inet, OnlyWebAddressesOpen)
-{
+TEST(Inet, OnlyWebAddressesOpen) {
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     for (const char *url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://x", "relative/path", ""}) {
         EXPECT_EQ(InternetOpenUrlA(internet, url, nullptr, 0, 0, 0), nullptr) << url;
@@ -177,8 +162,7 @@ TEST(Inet, OnlyWebAddressesOpen)
     InternetCloseHandle(internet);
 }
 
-TEST(Inet, RefusedConnectionAndTimeOutsFail)
-{
+TEST(Inet, RefusedConnectionAndTimeOutsFail) {
     NoProxyEnvironment env;
     HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     const std::string refused = "http://127.0.0.1:" + std::to_string(tessel::testing::refusingPort()) + "/";
@@ -209,8 +193,7 @@ TEST(Inet, RefusedConnectionAndTimeOutsFail)
     InternetCloseHandle(internet);
 }
 
-TEST(Inet, HandlesAreChecked)
-{
+TEST(Inet, HandlesAreChecked) {
     int garbage = 0;
     EXPECT_FALSE(InternetCloseHandle(&garbage));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
@@ -226,4 +209,4 @@ TEST(Inet, HandlesAreChecked)
     EXPECT_EQ(InternetOpenA("agent", 2, nullptr, nullptr, 0), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -10,27 +10,24 @@
 
 namespace {
 
-TEST(GlobalMemory, MovableBlockIsZeroedAndReachedOnlyThroughItsLock)
-{
+TEST(GlobalMemory, MovableBlockIsZeroedAndReachedOnlyThroughItsLock) {
     HGLOBAL block = GlobalAlloc(GHND, 1024);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(GlobalSize(block), 1024u);
     auto *bytes = static_cast<unsigned char *>(GlobalLock(block));
     ASSERT_NE(bytes, nullptr);
-    EXPECT_NE(static_cast<void *>(bytes), block);   // the handle is not the address
-    for (int i = 0; i < 1024; ++i)
-        ASSERT_EQ(bytes[i], 0) << i;
-    EXPECT_EQ(GlobalLock(block), bytes);            // a second lock, same place
-    EXPECT_TRUE(GlobalUnlock(block));               // still locked once
+    EXPECT_NE(static_cast<void *>(bytes), block); // the handle is not the address
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(GlobalLock(block), bytes); // a second lock, same place
+    EXPECT_TRUE(GlobalUnlock(block));    // still locked once
     EXPECT_FALSE(GlobalUnlock(block));
-    EXPECT_EQ(GetLastError(), DWORD(NO_ERROR));     // unlocked, no failure
+    EXPECT_EQ(GetLastError(), DWORD(NO_ERROR)); // unlocked, no failure
     EXPECT_FALSE(GlobalUnlock(block));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
     EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
-TEST(GlobalMemory, FixedBlockHandleIsItsAddress)
-{
+TEST(GlobalMemory, FixedBlockHandleIsItsAddress) {
     HGLOBAL block = GlobalAlloc(GPTR, 16);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(GlobalLock(block), block);
@@ -38,15 +35,14 @@ TEST(GlobalMemory, FixedBlockHandleIsItsAddress)
     EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
-TEST(GlobalMemory, UnknownOrFreedHandlesAreRefused)
-{
+TEST(GlobalMemory, UnknownOrFreedHandlesAreRefused) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8);
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(GlobalFree(block), nullptr);
     SetLastError(0);
     EXPECT_EQ(GlobalLock(block), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(GlobalFree(block), block);            // a second free fails, returning the handle
+    EXPECT_EQ(GlobalFree(block), block); // a second free fails, returning the handle
     int local = 0;
     EXPECT_EQ(GlobalLock(&local), nullptr);
     EXPECT_FALSE(GlobalUnlock(&local));
@@ -54,15 +50,13 @@ TEST(GlobalMemory, UnknownOrFreedHandlesAreRefused)
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
 }
 
-TEST(GlobalMemory, ImpossibleSizeFailsCleanly)
-{
+TEST(GlobalMemory, ImpossibleSizeFailsCleanly) {
     SetLastError(0);
     EXPECT_EQ(GlobalAlloc(GHND, SIZE_MAX / 2), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
 }
 
-TEST(Strings, LstrcatAppendsAndRefusesNull)
-{
+TEST(Strings, LstrcatAppendsAndRefusesNull) {
     char text[16] = "ab";
     EXPECT_EQ(lstrcatA(text, "cd"), text);
     EXPECT_STREQ(text, "abcd");
@@ -82,11 +76,11 @@ struct FormatCase {
 
 class Wsprintf : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(Wsprintf, FormatsLikeTheWindowsFunction)
-{
+TEST_P(Wsprintf, FormatsLikeTheWindowsFunction) {
     const FormatCase &c = GetParam();
     char out[64];
-    const int written = std::strchr(c.format, 's') ? wsprintfA(out, c.format, c.text) : wsprintfA(out, c.format, c.number);
+    const int written =
+        std::strchr(c.format, 's') ? wsprintfA(out, c.format, c.text) : wsprintfA(out, c.format, c.number);
     EXPECT_STREQ(out, c.expected);
     EXPECT_EQ(written, int(std::strlen(c.expected)));
 }
@@ -106,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Formatting into a character array never writes past it, whatever the
 // arguments; a pointer destination gets the documented 1024-character limit.
-TEST(Wsprintf, StaysInsideTheCallersBuffer)
-{
+TEST(Wsprintf, StaysInsideTheCallersBuffer) {
     struct {
         char scratch[12];
         char guard[4];
@@ -116,8 +109,7 @@ TEST(Wsprintf, StaysInsideTheCallersBuffer)
     const std::string longText(100, 'x');
     EXPECT_EQ(wsprintfA(area.scratch, "%s", longText.c_str()), 11);
     EXPECT_EQ(std::string(area.scratch), std::string(11, 'x'));
-    for (char g : area.guard)
-        EXPECT_EQ(g, 0x5A);
+    for (char g : area.guard) EXPECT_EQ(g, 0x5A);
     EXPECT_EQ(wsprintfA(area.scratch, "%99999d", 1), 11);
 
     std::string big(4096, '\x7F');
@@ -132,8 +124,7 @@ TEST(Wsprintf, StaysInsideTheCallersBuffer)
     EXPECT_STREQ(tiny, "");
 }
 
-TEST(Modules, ProgramWithoutResourcesFindsNone)
-{
+TEST(Modules, ProgramWithoutResourcesFindsNone) {
     HMODULE self = GetModuleHandleA(nullptr);
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(GetModuleHandleA(nullptr), self);
@@ -147,4 +138,4 @@ TEST(Modules, ProgramWithoutResourcesFindsNone)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
-}  // namespace
+} // namespace

@@ -10,9 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,10 +21,10 @@
 namespace tessel::testing {
 
 enum class Behaviour {
-    Answer,       // status line, headers and the whole body
-    Silent,       // accepts the connection and never says anything
-    StallInBody,  // promises the body's length, sends part of it, then waits
-    Redirect,     // sends the first request on to "/moved", answers the others
+    Answer,      // status line, headers and the whole body
+    Silent,      // accepts the connection and never says anything
+    StallInBody, // promises the body's length, sends part of it, then waits
+    Redirect,    // sends the first request on to "/moved", answers the others
 };
 
 struct Response {
@@ -83,8 +83,7 @@ namespace detail {
 
 constexpr int kPollMs = 50;
 
-inline const char *reason(int status)
-{
+inline const char *reason(int status) {
     switch (status) {
     case 200: return "OK";
     case 404: return "Not Found";
@@ -93,97 +92,76 @@ inline const char *reason(int status)
     }
 }
 
-inline int listenOnLoopback(int &port)
-{
+inline int listenOnLoopback(int &port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        if (fd >= 0)
-            close(fd);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
         return -1;
     }
     port = ntohs(address.sin_port);
     return fd;
 }
 
-inline bool waitReadable(int fd, const std::atomic<bool> &stopping)
-{
+inline bool waitReadable(int fd, const std::atomic<bool> &stopping) {
     pollfd p{fd, POLLIN, 0};
     while (!stopping) {
         const int ready = poll(&p, 1, kPollMs);
-        if (ready > 0)
-            return true;
-        if (ready < 0)
-            return false;
+        if (ready > 0) return true;
+        if (ready < 0) return false;
     }
     return false;
 }
 
-inline void sendAll(int fd, const std::string &data)
-{
+inline void sendAll(int fd, const std::string &data) {
     size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         sent += size_t(n);
     }
 }
 
-}  // namespace detail
+} // namespace detail
 
-inline LoopbackServer::LoopbackServer(Response response) : response_(std::move(response))
-{
+inline LoopbackServer::LoopbackServer(Response response) : response_(std::move(response)) {
     listener_ = detail::listenOnLoopback(port_);
-    if (listener_ >= 0)
-        thread_ = std::thread([this] { run(); });
+    if (listener_ >= 0) thread_ = std::thread([this] { run(); });
 }
 
-inline LoopbackServer::~LoopbackServer()
-{
+inline LoopbackServer::~LoopbackServer() {
     stopping_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    if (listener_ >= 0)
-        close(listener_);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
 }
 
-inline std::string LoopbackServer::address() const
-{
-    return "http://127.0.0.1:" + std::to_string(port_);
-}
+inline std::string LoopbackServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-inline std::vector<std::string> LoopbackServer::requests()
-{
+inline std::vector<std::string> LoopbackServer::requests() {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
 }
 
-inline void LoopbackServer::run()
-{
+inline void LoopbackServer::run() {
     while (detail::waitReadable(listener_, stopping_)) {
         const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
+        if (connection < 0) continue;
         serve(connection);
         close(connection);
     }
 }
 
-inline void LoopbackServer::serve(int connection)
-{
+inline void LoopbackServer::serve(int connection) {
     std::string head;
     char buffer[1024];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        if (!detail::waitReadable(connection, stopping_))
-            return;
+        if (!detail::waitReadable(connection, stopping_)) return;
         const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         head.append(buffer, size_t(n));
     }
     {
@@ -191,7 +169,7 @@ inline void LoopbackServer::serve(int connection)
         requests_.push_back(head);
     }
     if (response_.behaviour == Behaviour::Silent) {
-        detail::waitReadable(connection, stopping_);   // until the client gives up or the test ends
+        detail::waitReadable(connection, stopping_); // until the client gives up or the test ends
         return;
     }
     if (response_.behaviour == Behaviour::Redirect && requests().size() == 1) {
@@ -201,7 +179,7 @@ inline void LoopbackServer::serve(int connection)
     }
     const std::string status = "HTTP/1.1 " + std::to_string(response_.status) + " " + detail::reason(response_.status);
     detail::sendAll(connection, status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                            std::to_string(response_.body.size()) + "\r\nConnection: close\r\n\r\n");
+                                    std::to_string(response_.body.size()) + "\r\nConnection: close\r\n\r\n");
     if (response_.behaviour == Behaviour::StallInBody) {
         detail::sendAll(connection, response_.body.substr(0, response_.body.size() / 2));
         detail::waitReadable(connection, stopping_);
@@ -210,17 +188,14 @@ inline void LoopbackServer::serve(int connection)
     detail::sendAll(connection, response_.body);
 }
 
-inline int refusingPort()
-{
+inline int refusingPort() {
     int port = 0;
     const int fd = detail::listenOnLoopback(port);
-    if (fd >= 0)
-        close(fd);   // nothing listens there any more
+    if (fd >= 0) close(fd); // nothing listens there any more
     return port;
 }
 
-inline ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name)
-{
+inline ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name) {
     const char *old = std::getenv(name);
     had_ = old != nullptr;
     old_ = old ? old : "";
@@ -230,14 +205,13 @@ inline ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name)
         unsetenv(name);
 }
 
-inline ScopedEnv::~ScopedEnv()
-{
+inline ScopedEnv::~ScopedEnv() {
     if (had_)
         setenv(name_.c_str(), old_.c_str(), 1);
     else
         unsetenv(name_.c_str());
 }
 
-}  // namespace tessel::testing
+} // namespace tessel::testing
 
 #endif

@@ -22,21 +22,18 @@ using tessel::testing::ScopedEnv;
 struct StandIn {
     explicit StandIn(int status = 0)
         : folder(makeFolder()), log(folder + "/opened.txt"),
-          path("PATH", (folder + ":" + std::getenv("PATH")).c_str())
-    {
+          path("PATH", (folder + ":" + std::getenv("PATH")).c_str()) {
         std::ofstream script(folder + "/xdg-open");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log << "'; done\nexit "
-               << status << "\n";
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log << "'; done\nexit " << status
+               << "\n";
         script.close();
         chmod((folder + "/xdg-open").c_str(), 0755);
     }
-    static std::string makeFolder()
-    {
+    static std::string makeFolder() {
         char name[] = "/tmp/shell-test-XXXXXX";
         return mkdtemp(name) ? name : "/tmp";
     }
-    std::string opened() const
-    {
+    std::string opened() const {
         std::ifstream in(log);
         std::stringstream all;
         all << in.rdbuf();
@@ -47,13 +44,9 @@ struct StandIn {
     ScopedEnv path;
 };
 
-intptr_t code(HINSTANCE result)
-{
-    return reinterpret_cast<intptr_t>(result);
-}
+intptr_t code(HINSTANCE result) { return reinterpret_cast<intptr_t>(result); }
 
-TEST(Shell, OpensWebAddressesWithXdgOpen)
-{
+TEST(Shell, OpensWebAddressesWithXdgOpen) {
     StandIn browser;
     EXPECT_GT(code(ShellExecuteA(nullptr, nullptr, "http://lumivane.example/", nullptr, nullptr, 0)), 32);
     EXPECT_GT(code(ShellExecuteA(nullptr, "open", "HTTPS://example.org/a?b=c&d", "", nullptr, 1)), 32);
@@ -61,8 +54,7 @@ TEST(Shell, OpensWebAddressesWithXdgOpen)
 }
 
 // Shell characters in an address are just characters of the one argument.
-TEST(Shell, AddressIsNeverACommand)
-{
+TEST(Shell, AddressIsNeverACommand) {
     StandIn browser;
     const std::string marker = browser.folder + "/ran";
     const std::string address = "http://x/;touch${IFS}" + marker + "|$(touch${IFS}" + marker + ")`id`";
@@ -72,8 +64,7 @@ TEST(Shell, AddressIsNeverACommand)
     EXPECT_NE(stat(marker.c_str(), &st), 0);
 }
 
-TEST(Shell, AnythingElseFailsWithoutStartingAProgram)
-{
+TEST(Shell, AnythingElseFailsWithoutStartingAProgram) {
     StandIn browser;
     const struct {
         const char *verb;
@@ -98,14 +89,14 @@ TEST(Shell, AnythingElseFailsWithoutStartingAProgram)
     EXPECT_EQ(browser.opened(), "");
 }
 
-TEST(Shell, FailingOrMissingXdgOpenIsReported)
-{
+TEST(Shell, FailingOrMissingXdgOpenIsReported) {
     {
         StandIn failing(3);
-        EXPECT_EQ(code(ShellExecuteA(nullptr, nullptr, "http://lumivane.example/", nullptr, nullptr, 0)), SE_ERR_NOASSOC);
+        EXPECT_EQ(code(ShellExecuteA(nullptr, nullptr, "http://lumivane.example/", nullptr, nullptr, 0)),
+                  SE_ERR_NOASSOC);
     }
     ScopedEnv emptyPath("PATH", "/nonexistent-folder");
     EXPECT_EQ(code(ShellExecuteA(nullptr, nullptr, "http://lumivane.example/", nullptr, nullptr, 0)), SE_ERR_NOASSOC);
 }
 
-}  // namespace
+} // namespace

@@ -12,11 +12,11 @@ namespace {
 
 // A memory DC with a white top-down DIB section of the given depth.
 struct Canvas {
-    Canvas(int width, int height, int bits = 32) : width(width), height(height)
-    {
+    Canvas(int width, int height, int bits = 32) : width(width), height(height) {
         std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
         auto *bmi = reinterpret_cast<BITMAPINFO *>(info.data());
-        bmi->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, WORD(bits), BI_RGB, 0, 0, 0, 0, 0};
+        bmi->bmiHeader =
+            BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, WORD(bits), BI_RGB, 0, 0, 0, 0, 0};
         for (int i = 0; bits <= 8 && i < (1 << bits); ++i) {
             const BYTE v = BYTE(i * 255 / ((1 << bits) - 1));
             bmi->bmiColors[i] = RGBQUAD{v, v, v, 0};
@@ -27,18 +27,15 @@ struct Canvas {
         const RECT all{0, 0, width, height};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
-    ~Canvas()
-    {
+    ~Canvas() {
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
-    int count(COLORREF colour, int left = 0, int top = 0, int right = -1, int bottom = -1) const
-    {
+    int count(COLORREF colour, int left = 0, int top = 0, int right = -1, int bottom = -1) const {
         int n = 0;
         for (int y = top; y < (bottom < 0 ? height : bottom); ++y)
-            for (int x = left; x < (right < 0 ? width : right); ++x)
-                n += GetPixel(dc, x, y) == colour;
+            for (int x = left; x < (right < 0 ? width : right); ++x) n += GetPixel(dc, x, y) == colour;
         return n;
     }
     int notWhite() const { return width * height - count(RGB(255, 255, 255)); }
@@ -49,23 +46,22 @@ struct Canvas {
     void *bits_ = nullptr;
 };
 
-const char kConnect[] = "\x90\xDA\x91\xB1";   // 接続
+const char kConnect[] = "\x90\xDA\x91\xB1"; // 接続
 
-TEST(Text, DefaultGuiFontIsANinePointJapaneseFace)
-{
+TEST(Text, DefaultGuiFontIsANinePointJapaneseFace) {
     HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(GetObjectType(font), DWORD(OBJ_FONT));
     LOGFONTA lf{};
     ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), int(sizeof lf));
     EXPECT_EQ(lf.lfHeight, -12);
-    EXPECT_TRUE(DeleteObject(font));   // stock: deleting changes nothing
+    EXPECT_TRUE(DeleteObject(font)); // stock: deleting changes nothing
     EXPECT_EQ(GetStockObject(DEFAULT_GUI_FONT), font);
     Canvas canvas(64, 32);
     SelectObject(canvas.dc, font);
     SIZE size{};
     ASSERT_TRUE(GetTextExtentPoint32A(canvas.dc, kConnect, 4, &size));
-    EXPECT_EQ(size.cx, 24);   // two full-width characters of 12 pixels
+    EXPECT_EQ(size.cx, 24); // two full-width characters of 12 pixels
     EXPECT_GE(size.cy, 12);
     EXPECT_LE(size.cy, 16);
     TEXTMETRICA tm{};
@@ -74,8 +70,7 @@ TEST(Text, DefaultGuiFontIsANinePointJapaneseFace)
     EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
 }
 
-TEST(Text, JapaneseGlyphsAreDrawnInTheTextColour)
-{
+TEST(Text, JapaneseGlyphsAreDrawnInTheTextColour) {
     Canvas canvas(64, 32);
     SelectObject(canvas.dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(canvas.dc, TRANSPARENT);
@@ -89,8 +84,7 @@ TEST(Text, JapaneseGlyphsAreDrawnInTheTextColour)
     EXPECT_EQ(canvas.count(RGB(255, 255, 255), 29, 0, 64, 32), 35 * 32);
 }
 
-TEST(Text, OpaqueModeFillsTheCellTransparentDoesNot)
-{
+TEST(Text, OpaqueModeFillsTheCellTransparentDoesNot) {
     Canvas opaque(64, 32), transparent(64, 32);
     for (Canvas *c : {&opaque, &transparent}) {
         SetBkColor(c->dc, RGB(0, 0, 255));
@@ -108,11 +102,10 @@ TEST(Text, OpaqueModeFillsTheCellTransparentDoesNot)
     EXPECT_GT(transparent.notWhite(), 20);
 }
 
-TEST(Text, BadBytesAndEdgesAreSafe)
-{
+TEST(Text, BadBytesAndEdgesAreSafe) {
     Canvas canvas(20, 10);
     SetBkMode(canvas.dc, TRANSPARENT);
-    const char broken[] = "\x81\x82\xFF\xA0\x80\xFD\x83";   // invalid and cut-off sequences
+    const char broken[] = "\x81\x82\xFF\xA0\x80\xFD\x83"; // invalid and cut-off sequences
     EXPECT_TRUE(TextOutA(canvas.dc, -7, -5, broken, int(sizeof broken - 1)));
     EXPECT_TRUE(TextOutA(canvas.dc, 15, 6, kConnect, 4));
     EXPECT_TRUE(TextOutA(canvas.dc, 100000, -100000, kConnect, 4));
@@ -125,16 +118,14 @@ TEST(Text, BadBytesAndEdgesAreSafe)
     EXPECT_GT(size.cx, 0);
 }
 
-TEST(Text, PaletteSurfacesGetTheNearestColour)
-{
+TEST(Text, PaletteSurfacesGetTheNearestColour) {
     Canvas canvas(40, 20, 8);
     SetBkMode(canvas.dc, TRANSPARENT);
     ASSERT_TRUE(TextOutA(canvas.dc, 2, 2, kConnect, 4));
     EXPECT_GT(canvas.notWhite(), 30);
 }
 
-TEST(Text, CreatedFontsFollowHeightAndWeight)
-{
+TEST(Text, CreatedFontsFollowHeightAndWeight) {
     HFONT large = CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
     HFONT bold = CreateFontA(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
     ASSERT_NE(large, nullptr);
@@ -161,4 +152,4 @@ TEST(Text, CreatedFontsFollowHeightAndWeight)
     EXPECT_EQ(CreateFontIndirectA(nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -34,19 +34,15 @@ struct Logged {
 std::vector<Logged> logged;
 bool failCreate = false;
 
-LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_PAINT && message != WM_ERASEBKGND)
-        logged.push_back({hwnd, message, wParam, lParam});
-    if (message == WM_CREATE && failCreate)
-        return -1;
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT && message != WM_ERASEBKGND) logged.push_back({hwnd, message, wParam, lParam});
+    if (message == WM_CREATE && failCreate) return -1;
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-std::function<void()> onUser;   // run when the helper window gets WM_USER
+std::function<void()> onUser; // run when the helper window gets WM_USER
 
-LRESULT CALLBACK helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_USER && onUser) {
         auto run = std::move(onUser);
         onUser = nullptr;
@@ -58,8 +54,7 @@ LRESULT CALLBACK helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 class User : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         ASSERT_TRUE(offscreen);
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -71,63 +66,51 @@ protected:
         wc.lpszClassName = "UserTestHelper";
         RegisterClassExA(&wc);
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         logged.clear();
         failCreate = false;
         drain();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (HWND hwnd : made)
-            if (IsWindow(hwnd))
-                DestroyWindow(hwnd);
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
         drain();
     }
-    static void drain()
-    {
+    static void drain() {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     }
-    HWND topLevel(int width = 320, int height = 240, DWORD style = WS_CAPTION | WS_SYSMENU)
-    {
-        HWND hwnd = CreateWindowExA(0, "UserTestRecording", "Test", style, 100, 50, width, height, nullptr,
-                                    nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND topLevel(int width = 320, int height = 240, DWORD style = WS_CAPTION | WS_SYSMENU) {
+        HWND hwnd = CreateWindowExA(0, "UserTestRecording", "Test", style, 100, 50, width, height, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
         made.push_back(hwnd);
         return hwnd;
     }
-    HWND button(HWND parent, int id, DWORD style = BS_PUSHBUTTON)
-    {
+    HWND button(HWND parent, int id, DWORD style = BS_PUSHBUTTON) {
         return CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | style, 10, 20, 100, 25, parent,
                                reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
     }
-    std::vector<UINT> messagesOf(HWND hwnd) const
-    {
+    std::vector<UINT> messagesOf(HWND hwnd) const {
         std::vector<UINT> out;
         for (const Logged &l : logged)
-            if (l.hwnd == hwnd)
-                out.push_back(l.message);
+            if (l.hwnd == hwnd) out.push_back(l.message);
         return out;
     }
-    int commands(int id) const
-    {
+    int commands(int id) const {
         int n = 0;
         for (const Logged &l : logged)
             n += l.message == WM_COMMAND && LOWORD(l.wParam) == id && HIWORD(l.wParam) == BN_CLICKED;
         return n;
     }
     // Window coordinates (outer top left = 0, 0) of a client point.
-    static POINT windowPoint(HWND top, HWND hwnd, int x, int y)
-    {
+    static POINT windowPoint(HWND top, HWND hwnd, int x, int y) {
         POINT p{x, y};
         ClientToScreen(hwnd, &p);
         RECT outer{};
         GetWindowRect(top, &outer);
         return POINT{p.x - outer.left, p.y - outer.top};
     }
-    void click(HWND top, HWND hwnd, int x, int y)
-    {
+    void click(HWND top, HWND hwnd, int x, int y) {
         const POINT p = windowPoint(top, hwnd, x, y);
         inputMouse(top, p.x, p.y, MouseAction::Press);
         inputMouse(top, p.x, p.y, MouseAction::Release);
@@ -136,15 +119,14 @@ protected:
     std::vector<HWND> made;
 };
 
-TEST_F(User, ClassesAreCheckedAndKept)
-{
+TEST_F(User, ClassesAreCheckedAndKept) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = recordingProc;
     wc.lpszClassName = "UserTestRecording";
     EXPECT_EQ(RegisterClassExA(&wc), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
-    wc.lpszClassName = "usertestrecording";   // names compare without case
+    wc.lpszClassName = "usertestrecording"; // names compare without case
     EXPECT_EQ(RegisterClassExA(&wc), 0);
     wc.cbSize = 12;
     wc.lpszClassName = "Other";
@@ -160,8 +142,7 @@ TEST_F(User, ClassesAreCheckedAndKept)
     EXPECT_FALSE(UnregisterClassA("BUTTON", nullptr));
 }
 
-TEST_F(User, CreationAndDestructionSendTheirMessagesInOrder)
-{
+TEST_F(User, CreationAndDestructionSendTheirMessagesInOrder) {
     HWND hwnd = topLevel();
     ASSERT_NE(hwnd, nullptr);
     ASSERT_GE(logged.size(), 2u);
@@ -189,8 +170,7 @@ TEST_F(User, CreationAndDestructionSendTheirMessagesInOrder)
     EXPECT_EQ(logged.back().message, UINT(WM_NCDESTROY));
 }
 
-TEST_F(User, FrameAndClientGeometry)
-{
+TEST_F(User, FrameAndClientGeometry) {
     HWND hwnd = topLevel(320, 240);
     RECT outer{}, client{};
     GetWindowRect(hwnd, &outer);
@@ -222,8 +202,7 @@ TEST_F(User, FrameAndClientGeometry)
     EXPECT_EQ(outer.right, 207);
 }
 
-TEST_F(User, QueueDeliversPostedThenQuitThenPaint)
-{
+TEST_F(User, QueueDeliversPostedThenQuitThenPaint) {
     HWND hwnd = topLevel();
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
@@ -241,13 +220,12 @@ TEST_F(User, QueueDeliversPostedThenQuitThenPaint)
     EXPECT_EQ(msg.wParam, 7u);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, UINT(WM_PAINT));
-    DispatchMessageA(&msg);   // DefWindowProcA validates
+    DispatchMessageA(&msg); // DefWindowProcA validates
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(GetMessageA(nullptr, nullptr, 0, 0), -1);
 }
 
-TEST_F(User, WindowDataKeepsAddressesWhole)
-{
+TEST_F(User, WindowDataKeepsAddressesWhole) {
     HWND hwnd = topLevel();
     HINSTANCE self = GetModuleHandleA(nullptr);
     EXPECT_EQ(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)), self);
@@ -267,22 +245,21 @@ TEST_F(User, WindowDataKeepsAddressesWhole)
     EXPECT_STREQ(text, "Te");
 }
 
-TEST_F(User, CloseDestroysThroughTheDefaultProcedure)
-{
+TEST_F(User, CloseDestroysThroughTheDefaultProcedure) {
     HWND hwnd = topLevel();
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(User, ButtonClickReachesTheParent)
-{
+TEST_F(User, ButtonClickReachesTheParent) {
     HWND hwnd = topLevel();
     ShowWindow(hwnd, SW_SHOW);
     HWND push = button(hwnd, 1000, BS_DEFPUSHBUTTON);
     ASSERT_NE(push, nullptr);
     click(hwnd, push, 50, 12);
     EXPECT_EQ(commands(1000), 1);
-    const auto command = std::find_if(logged.begin(), logged.end(), [](const Logged &l) { return l.message == WM_COMMAND; });
+    const auto command =
+        std::find_if(logged.begin(), logged.end(), [](const Logged &l) { return l.message == WM_COMMAND; });
     ASSERT_NE(command, logged.end());
     EXPECT_EQ(command->lParam, reinterpret_cast<LPARAM>(push));
     EXPECT_EQ(GetFocus(), push);
@@ -310,25 +287,23 @@ TEST_F(User, ButtonClickReachesTheParent)
     EXPECT_EQ(commands(1000), 3);
 }
 
-TEST_F(User, ButtonLooksPushedWhilePressed)
-{
+TEST_F(User, ButtonLooksPushedWhilePressed) {
     HWND hwnd = topLevel();
     ShowWindow(hwnd, SW_SHOW);
     HWND push = button(hwnd, 5, BS_DEFPUSHBUTTON);
     UpdateWindow(hwnd);
     HDC dc = GetDC(push);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));          // the default button's frame
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));    // raised: light top left
-    EXPECT_EQ(GetPixel(dc, 98, 23), RGB(64, 64, 64));     // dark bottom right
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));       // the default button's frame
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255)); // raised: light top left
+    EXPECT_EQ(GetPixel(dc, 98, 23), RGB(64, 64, 64));  // dark bottom right
     SendMessageA(push, BM_SETSTATE, TRUE, 0);
     UpdateWindow(hwnd);
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(128, 128, 128));    // pushed in
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(128, 128, 128)); // pushed in
     EXPECT_EQ(GetPixel(dc, 98, 23), RGB(128, 128, 128));
     ReleaseDC(push, dc);
 }
 
-TEST_F(User, CloseBoxClosesTheWindow)
-{
+TEST_F(User, CloseBoxClosesTheWindow) {
     HWND hwnd = topLevel();
     ShowWindow(hwnd, SW_SHOW);
     const RECT box = tessel::platform::frameButtonRect(hwnd, tessel::platform::FrameClose);
@@ -344,8 +319,7 @@ TEST_F(User, CloseBoxClosesTheWindow)
 
 // The desktop's own events (here pushed into SDL's queue as the display
 // would) become the same messages.
-TEST_F(User, DesktopMouseEventsBecomeMessages)
-{
+TEST_F(User, DesktopMouseEventsBecomeMessages) {
     HWND hwnd = topLevel();
     ShowWindow(hwnd, SW_SHOW);
     HWND push = button(hwnd, 9);
@@ -367,16 +341,14 @@ TEST_F(User, DesktopMouseEventsBecomeMessages)
 
 class MessageBoxes : public User {
 protected:
-    HWND helper()
-    {
+    HWND helper() {
         HWND hwnd = CreateWindowExA(0, "UserTestHelper", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         made.push_back(hwnd);
         return hwnd;
     }
     // Once the box is up, presses the keys on it one at a time, each after
     // the one before has been handled.
-    void pressKeys(HWND helperWindow, std::vector<UINT> keys)
-    {
+    void pressKeys(HWND helperWindow, std::vector<UINT> keys) {
         onUser = [this, helperWindow, keys] {
             inputKey(GetActiveWindow(), keys.front(), true);
             if (keys.size() > 1) {
@@ -385,8 +357,7 @@ protected:
             }
         };
     }
-    int answer(HWND owner, UINT type, std::vector<UINT> keys)
-    {
+    int answer(HWND owner, UINT type, std::vector<UINT> keys) {
         HWND helperWindow = helper();
         pressKeys(helperWindow, keys);
         PostMessageA(helperWindow, WM_USER, 0, 0);
@@ -394,8 +365,7 @@ protected:
     }
 };
 
-TEST_F(MessageBoxes, KeysChooseTheButtons)
-{
+TEST_F(MessageBoxes, KeysChooseTheButtons) {
     EXPECT_EQ(answer(nullptr, MB_OK, {VK_RETURN}), IDOK);
     HWND owner = topLevel();
     ShowWindow(owner, SW_SHOW);
@@ -410,8 +380,7 @@ TEST_F(MessageBoxes, KeysChooseTheButtons)
     EXPECT_EQ(GetActiveWindow(), owner);
 }
 
-TEST_F(MessageBoxes, OwnerWaitsAndTheCloseBoxAnswersNo)
-{
+TEST_F(MessageBoxes, OwnerWaitsAndTheCloseBoxAnswersNo) {
     HWND owner = topLevel();
     ShowWindow(owner, SW_SHOW);
     bool ownerEnabledMeanwhile = true;
@@ -433,12 +402,11 @@ TEST_F(MessageBoxes, OwnerWaitsAndTheCloseBoxAnswersNo)
     EXPECT_EQ(MessageBoxA(owner, "text", "Caption", MB_YESNO), IDNO);
     EXPECT_FALSE(ownerEnabledMeanwhile);
     EXPECT_EQ(caption, "Caption");
-    EXPECT_TRUE(IsWindow(owner));   // its close box did nothing while the box was up
+    EXPECT_TRUE(IsWindow(owner)); // its close box did nothing while the box was up
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
-TEST_F(MessageBoxes, QuitEndsTheBoxAndIsKeptForTheCaller)
-{
+TEST_F(MessageBoxes, QuitEndsTheBoxAndIsKeptForTheCaller) {
     onUser = [] { PostQuitMessage(3); };
     PostMessageA(helper(), WM_USER, 0, 0);
     EXPECT_EQ(MessageBoxA(nullptr, "x", nullptr, MB_OKCANCEL), IDCANCEL);
@@ -452,26 +420,46 @@ TEST_F(MessageBoxes, QuitEndsTheBoxAndIsKeptForTheCaller)
 
 // A 16 x 16 icon file with one 32-bit entry: opaque red on the left half,
 // transparent on the right.
-std::string iconFile(bool truncate)
-{
+std::string iconFile(bool truncate) {
     std::string bytes;
-    auto u16 = [&bytes](unsigned v) { bytes += char(v & 0xFF); bytes += char(v >> 8); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&bytes](unsigned v) {
+        bytes += char(v & 0xFF);
+        bytes += char(v >> 8);
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     const unsigned imageBytes = 40 + 16 * 16 * 4;
-    u16(0); u16(1); u16(1);
-    bytes += char(16); bytes += char(16); bytes += char(0); bytes += char(0);
-    u16(1); u16(32); u32(imageBytes); u32(22);
-    u32(40); u32(16); u32(32); u16(1); u16(32); u32(0); u32(0); u32(0); u32(0); u32(0); u32(0);
+    u16(0);
+    u16(1);
+    u16(1);
+    bytes += char(16);
+    bytes += char(16);
+    bytes += char(0);
+    bytes += char(0);
+    u16(1);
+    u16(32);
+    u32(imageBytes);
+    u32(22);
+    u32(40);
+    u32(16);
+    u32(32);
+    u16(1);
+    u16(32);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            u32(x < 8 ? 0xFFFF0000u : 0x00000000u);
-    if (truncate)
-        bytes.resize(bytes.size() - 100);
+        for (int x = 0; x < 16; ++x) u32(x < 8 ? 0xFFFF0000u : 0x00000000u);
+    if (truncate) bytes.resize(bytes.size() - 100);
     return bytes;
 }
 
-std::string writeTemporary(const std::string &bytes)
-{
+std::string writeTemporary(const std::string &bytes) {
     char name[] = "/tmp/user-test-icon-XXXXXX";
     const int fd = mkstemp(name);
     if (fd >= 0) {
@@ -481,8 +469,7 @@ std::string writeTemporary(const std::string &bytes)
     return name;
 }
 
-TEST_F(User, IconsLoadFromFilesAndDrawWithAlpha)
-{
+TEST_F(User, IconsLoadFromFilesAndDrawWithAlpha) {
     const std::string good = writeTemporary(iconFile(false));
     const std::string cut = writeTemporary(iconFile(true));
     auto icon = static_cast<HICON>(LoadImageA(nullptr, good.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
@@ -498,7 +485,7 @@ TEST_F(User, IconsLoadFromFilesAndDrawWithAlpha)
     EXPECT_EQ(GetPixel(dc, 11, 10), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 12, 10), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 3, 10), RGB(255, 255, 255));
-    ASSERT_TRUE(DrawIconEx(dc, 0, 20, icon, 8, 8, 0, nullptr, 0));   // scaled down by area
+    ASSERT_TRUE(DrawIconEx(dc, 0, 20, icon, 8, 8, 0, nullptr, 0)); // scaled down by area
     EXPECT_EQ(GetPixel(dc, 1, 22), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 6, 22), RGB(255, 255, 255));
     ReleaseDC(hwnd, dc);
@@ -507,11 +494,11 @@ TEST_F(User, IconsLoadFromFilesAndDrawWithAlpha)
     HICON question = LoadIconA(nullptr, IDI_QUESTION);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(LoadIconA(nullptr, IDI_QUESTION), question);
-    EXPECT_TRUE(DestroyIcon(question));   // shared: stays usable
+    EXPECT_TRUE(DestroyIcon(question)); // shared: stays usable
     EXPECT_EQ(LoadIconA(nullptr, IDI_QUESTION), question);
     EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE), nullptr);
     unlink(good.c_str());
     unlink(cut.c_str());
 }
 
-}  // namespace
+} // namespace

@@ -43,11 +43,11 @@ constexpr std::uint32_t MaskBytes = 12;
 struct BmpLayout {
     std::uint64_t fileLength;
     std::uint32_t bfSize, bfOffBits;
-    std::uint32_t infoBytes;    // size of the info header in the file
-    BitmapInfoHeader h;         // as it goes into the DIB: biSize 40, positive height
-    std::uint32_t masks[3];     // red, green, blue for BI_BITFIELDS
+    std::uint32_t infoBytes; // size of the info header in the file
+    BitmapInfoHeader h;      // as it goes into the DIB: biSize 40, positive height
+    std::uint32_t masks[3];  // red, green, blue for BI_BITFIELDS
     bool topDown;
-    std::uint32_t entryBytes;   // 3 after a core header, else 4
+    std::uint32_t entryBytes; // 3 after a core header, else 4
     std::uint64_t tableStart, tableBytes, pixelStart;
     std::uint32_t headerBytes, imageBytes;
 };

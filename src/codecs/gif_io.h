@@ -24,7 +24,7 @@ bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
 // 255 bytes, a shorter last one and the terminator. compress and dictionarySize as for
 // lzwEncodeStart. Errors: ErrOutOfMemory, ErrFileWrite, ErrNoArgument for a code size or file
 // the encoder cannot use, ErrBadSize for a negative side.
-bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize,
-                    std::FILE *file, bool interlaced, bool compress, std::int32_t dictionarySize);
+bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
+                    bool interlaced, bool compress, std::int32_t dictionarySize);
 
 } // namespace tessel

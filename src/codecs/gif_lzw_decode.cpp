@@ -253,8 +253,7 @@ bool startTable(LzwDecoder &d, int minCodeSize) {
         setError(ErrOutOfMemory);
         return false;
     }
-    for (unsigned code = 0; code < d.firstFree; ++code)
-        d.tableOwner[code] = {code, code < d.clear ? 1 : 0};
+    for (unsigned code = 0; code < d.firstFree; ++code) d.tableOwner[code] = {code, code < d.clear ? 1 : 0};
     d.table = d.tableOwner.get() + d.firstFree;
     reset(d);
     return true;

@@ -70,8 +70,10 @@ struct Piece {
     Piece &colourTable(const PreparedImage &image) {
         const RgbQuad *palette = dibPalette(image.dib.get());
         for (std::uint32_t i = 0; i < (1u << image.tableBits); ++i) {
-            if (i < image.colourCount) add({palette[i].red, palette[i].green, palette[i].blue});
-            else add({0, 0, 0});
+            if (i < image.colourCount)
+                add({palette[i].red, palette[i].green, palette[i].blue});
+            else
+                add({0, 0, 0});
         }
         return *this;
     }
@@ -113,13 +115,15 @@ Piece singleImageHead(const PreparedImage &image, const GifInfo &info) {
     bool placed = info.flags & GifPlaced, transparent = info.flags & GifTransparent;
     Piece p;
     p.text(transparent ? "GIF89a" : "GIF87a", 6);
-    p.u16(placed ? info.screenWidth : std::uint32_t(h.biWidth)).u16(placed ? info.screenHeight : std::uint32_t(h.biHeight));
+    p.u16(placed ? info.screenWidth : std::uint32_t(h.biWidth))
+        .u16(placed ? info.screenHeight : std::uint32_t(h.biHeight));
     std::uint8_t background =
         info.flags & GifBackground ? colourIndex(image, info.background, info.flags & GifBackgroundIndex) : 0;
     p.add({std::uint8_t(0xF0 + image.tableBits - 1), background, aspectByte(h)});
     p.colourTable(image);
     if (transparent)
-        p.add({0x21, 0xF9, 0x04, 0x01, 0, 0, colourIndex(image, info.transparent, info.flags & GifTransparentIndex), 0});
+        p.add(
+            {0x21, 0xF9, 0x04, 0x01, 0, 0, colourIndex(image, info.transparent, info.flags & GifTransparentIndex), 0});
     p.add({0x2C}).u16(placed ? info.left : 0).u16(placed ? info.top : 0);
     p.u16(std::uint32_t(h.biWidth)).u16(std::uint32_t(h.biHeight));
     p.add({std::uint8_t(info.flags & GifInterlaced ? 0x40 : 0x00), std::uint8_t(image.minCodeSize)});

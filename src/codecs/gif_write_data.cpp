@@ -67,13 +67,14 @@ bool addToBlocks(void *context, const std::uint8_t *bytes, std::size_t n) {
 
 } // namespace
 
-bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize,
-                    std::FILE *file, bool interlaced, bool compress, std::int32_t dictionarySize) {
+bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
+                    bool interlaced, bool compress, std::int32_t dictionarySize) {
     if (!file) {
         setError(ErrNoArgument);
         return false;
     }
-    std::unique_ptr<SubBlockWriter, FreeBytes> blocks(static_cast<SubBlockWriter *>(allocBytes(sizeof(SubBlockWriter))));
+    std::unique_ptr<SubBlockWriter, FreeBytes> blocks(
+        static_cast<SubBlockWriter *>(allocBytes(sizeof(SubBlockWriter))));
     if (!blocks) {
         setError(ErrOutOfMemory);
         return false;

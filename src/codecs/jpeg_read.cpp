@@ -46,8 +46,9 @@ bool allocateImage(JpegReader *r) {
         r->outOfMemory = true;
         return false;
     }
-    BitmapInfoHeader h{40, std::int32_t(r->cinfo.image_width), std::int32_t(r->cinfo.image_height), 1, 24, BiRgb,
-                       imageBytes, 0, 0, 0, 0};
+    BitmapInfoHeader h{
+        40, std::int32_t(r->cinfo.image_width), std::int32_t(r->cinfo.image_height), 1, 24, BiRgb, imageBytes, 0, 0, 0,
+        0};
     readDensity(r->cinfo, &h);
     std::memcpy(r->dib->block, &h, sizeof h);
     return true;

@@ -27,7 +27,9 @@ struct AlphaReader {
 // Keeps the last byte of each 8-bit grey+alpha or RGBA pixel, packed from the row's start.
 void extractAlphaRow(png_structp, png_row_infop row, png_bytep data) {
     if (row->bit_depth != 8) return;
-    const unsigned step = row->color_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : row->color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 0;
+    const unsigned step = row->color_type == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                          : row->color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 0;
     if (step == 0) return;
     for (png_uint_32 i = 0; i < row->width; ++i) data[i] = data[step * i + step - 1];
     row->color_type = PNG_COLOR_TYPE_GRAY;

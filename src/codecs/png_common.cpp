@@ -42,8 +42,17 @@ DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_
     // and the rows of a file that ends early cost nothing.
     DibPtr dib = allocZeroedDib(40 + 4 * entries, imageBytes);
     if (!dib) return nullptr;
-    BitmapInfoHeader h{40, std::int32_t(width), std::int32_t(height), 1, std::uint16_t(bits), BiRgb, imageBytes,
-                       xPelsPerMeter, yPelsPerMeter, entries, 0};
+    BitmapInfoHeader h{40,
+                       std::int32_t(width),
+                       std::int32_t(height),
+                       1,
+                       std::uint16_t(bits),
+                       BiRgb,
+                       imageBytes,
+                       xPelsPerMeter,
+                       yPelsPerMeter,
+                       entries,
+                       0};
     std::memcpy(dib->block, &h, sizeof h);
     return dib;
 }

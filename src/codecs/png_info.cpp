@@ -5,8 +5,8 @@
 // Grey images have no palette in the file: their index is the grey level in the DIB's ramp
 // (16-bit levels reduced to their high byte, as the reader reduces the samples), and the
 // transparent grey level is the one transparent entry. Nothing is read beyond a table.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "codecs/file_owner.h"
@@ -91,10 +91,20 @@ void reportByTable(const PngReader &r, std::uint32_t request, const RgbQuad *tab
     }
 }
 
-void writeHeader(const PngReader &r, const RgbQuad *table, std::uint32_t entries, std::uint8_t *header, std::size_t bytes) {
+void writeHeader(const PngReader &r, const RgbQuad *table, std::uint32_t entries, std::uint8_t *header,
+                 std::size_t bytes) {
     if (!header || bytes < 40) return;
-    BitmapInfoHeader h{40, std::int32_t(r.width), std::int32_t(r.height), 1, std::uint16_t(r.dibBits), BiRgb, 0,
-                       r.xPelsPerMeter, r.yPelsPerMeter, entries, 0};
+    BitmapInfoHeader h{40,
+                       std::int32_t(r.width),
+                       std::int32_t(r.height),
+                       1,
+                       std::uint16_t(r.dibBits),
+                       BiRgb,
+                       0,
+                       r.xPelsPerMeter,
+                       r.yPelsPerMeter,
+                       entries,
+                       0};
     std::memcpy(header, &h, sizeof h);
     std::memcpy(header + 40, table, std::min<std::size_t>(4 * std::size_t(entries), (bytes - 40) / 4 * 4));
 }

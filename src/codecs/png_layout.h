@@ -22,7 +22,7 @@ struct PngReader {
     std::int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
     unsigned dibBits = 0;
     bool recastGrey = false;
-    png_fixed_point tableGamma = 0;   // file gamma to apply to the colour table, 0 = none
+    png_fixed_point tableGamma = 0;     // file gamma to apply to the colour table, 0 = none
     const png_color *palette = nullptr; // libpng's palette, after its gamma correction
     int paletteCount = 0;
     DibPtr dib;

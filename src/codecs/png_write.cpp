@@ -87,7 +87,8 @@ void setHeader(PngWriter *w) {
 void setTextAndTime(PngWriter *w) {
     if ((w->options.flags & PngComment) && w->comment) {
         png_text text{};
-        text.compression = (w->options.flags & PngCommentCompressed) ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
+        text.compression =
+            (w->options.flags & PngCommentCompressed) ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
         text.key = const_cast<png_charp>("Comment");
         text.text = w->comment;
         text.text_length = std::strlen(w->comment);
@@ -98,7 +99,7 @@ void setTextAndTime(PngWriter *w) {
         std::tm local{};
         if (localtime_r(&now, &local)) {
             png_time t{png_uint_16(local.tm_year + 1900), png_byte(local.tm_mon + 1), png_byte(local.tm_mday),
-                       png_byte(local.tm_hour), png_byte(local.tm_min), png_byte(local.tm_sec)};
+                       png_byte(local.tm_hour),           png_byte(local.tm_min),     png_byte(local.tm_sec)};
             png_set_tIME(w->libs.png, w->libs.info, &t);
         }
     }

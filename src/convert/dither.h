@@ -39,8 +39,8 @@ struct KernelShape {
 };
 inline constexpr KernelShape kernelShapes[3] = {
     {{3, 0}, {0, 0, 3, 2, 0}, {0, 0, 0, 0, 0}, 4, 8, 1, 2, 0},
-    {{7, 0}, {0, 1, 5, 3, 0}, {0, 0, 0, 0, 0}, 8, 16, 1, 3, 0},   // Floyd-Steinberg
-    {{7, 5}, {3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}, 24, 48, 3, 2, 2},  // Jarvis-Judice-Ninke
+    {{7, 0}, {0, 1, 5, 3, 0}, {0, 0, 0, 0, 0}, 8, 16, 1, 3, 0},  // Floyd-Steinberg
+    {{7, 5}, {3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}, 24, 48, 3, 2, 2}, // Jarvis-Judice-Ninke
 };
 
 // The buffers of one run: error rows (zeroed) and, for two-pass modes, the pass buffer.
@@ -48,8 +48,8 @@ struct Diffusion {
     DitherChoice choice{};
     std::int32_t width = 0, height = 0;
     Array<ErrorEntry> errors;
-    Array<std::uint8_t> passBytes;    // BlendAfterClamp: blue, green, red per pixel
-    Array<std::int16_t> passValues;   // BlendBeforeClamp: blue, green, red per pixel
+    Array<std::uint8_t> passBytes;  // BlendAfterClamp: blue, green, red per pixel
+    Array<std::int16_t> passValues; // BlendBeforeClamp: blue, green, red per pixel
 };
 // Allocates the buffers for a kernel and mode over an image of width x height. False with
 // ErrOutOfMemory.

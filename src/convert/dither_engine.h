@@ -22,9 +22,7 @@ inline void addWeighted(Bgr &s, int weight, const ErrorEntry &e) {
     s.r += weight * e.r;
 }
 
-inline ErrorEntry entry(const Bgr &e) {
-    return ErrorEntry{std::int16_t(e.b), std::int16_t(e.g), std::int16_t(e.r)};
-}
+inline ErrorEntry entry(const Bgr &e) { return ErrorEntry{std::int16_t(e.b), std::int16_t(e.g), std::int16_t(e.r)}; }
 
 template <int K> struct Layout;
 

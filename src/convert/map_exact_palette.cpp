@@ -21,7 +21,7 @@ void widenIndices(const DibHandle *source, DibHandle *target, unsigned bits) {
 // equal entry is the only one: a small hash of the entries finds it without a linear search.
 struct FirstSeenPalette {
     static constexpr std::uint32_t Slots = 1024; // more than four times the largest table
-    std::uint32_t keys[Slots];                    // colour + 1; 0 = empty
+    std::uint32_t keys[Slots];                   // colour + 1; 0 = empty
     std::uint8_t index[Slots];
     RgbQuad *table;
     std::uint32_t capacity, size = 0;
@@ -66,7 +66,8 @@ bool buildFromColours(const DibHandle *source, DibHandle *target) {
 
 bool mapExactPalette(DibHandle *destination, const DibHandle *source) {
     const BitmapInfoHeader &s = dibHeader(source), &d = dibHeader(destination);
-    if (d.biBitCount != 8 || d.biCompression != BiRgb || s.biWidth != d.biWidth || s.biHeight != d.biHeight) return false;
+    if (d.biBitCount != 8 || d.biCompression != BiRgb || s.biWidth != d.biWidth || s.biHeight != d.biHeight)
+        return false;
     switch (s.biBitCount) {
     case 1:
     case 4: widenIndices(source, destination, s.biBitCount); return true;

@@ -52,8 +52,7 @@ void initCells(ColorCell *cells);
 void sortCellsByCount(ColorCell *cells);
 // Splits the first box of colourCount cells and pixels pixels until there are 256 boxes or no
 // box has two cells, the extents weighed when asked. Returns the box count.
-int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, bool weighExtents,
-             ColorBox *boxes);
+int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, bool weighExtents, ColorBox *boxes);
 // The palette colour of a box.
 RgbQuad boxColor(const ColorCell *cells, const ColorBox &box, BoxColour colour);
 

@@ -20,7 +20,8 @@ struct PaletteLookup {
     Bgr start(std::uint16_t pixel) const {
         const std::uint16_t v = pixel & 0x7FFF, t = code[v];
         if (t < PaletteSize) return Bgr{palette[t].blue, palette[t].green, palette[t].red};
-        return Bgr{fiveBitLevels.widen[v & 31], fiveBitLevels.widen[(v >> 5) & 31], fiveBitLevels.widen[(v >> 10) & 31]};
+        return Bgr{fiveBitLevels.widen[v & 31], fiveBitLevels.widen[(v >> 5) & 31],
+                   fiveBitLevels.widen[(v >> 10) & 31]};
     }
     // The entry for a colour with key k: remembered, or else searched and remembered.
     std::uint8_t index(std::uint16_t k, const Bgr &c) {
@@ -81,8 +82,9 @@ void mapWithoutDiffusion(PaletteLookup &lookup, const DibHandle *source, DibHand
 bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::uint32_t colourCount,
                        PaletteChoice palette, DitherChoice choice) {
     const BitmapInfoHeader &h = dibHeader(source15), &d = dibHeader(destination);
-    if (colourCount <= 256 || h.biBitCount != 16 || h.biCompression != BiRgb || d.biBitCount != 8 || d.biCompression != BiRgb ||
-        destination->headerBytes < 40 + 4 * PaletteSize || d.biWidth != h.biWidth || d.biHeight != h.biHeight) {
+    if (colourCount <= 256 || h.biBitCount != 16 || h.biCompression != BiRgb || d.biBitCount != 8 ||
+        d.biCompression != BiRgb || destination->headerBytes < 40 + 4 * PaletteSize || d.biWidth != h.biWidth ||
+        d.biHeight != h.biHeight) {
         setError(ErrNoArgument);
         return false;
     }

@@ -82,8 +82,7 @@ void sortCellsByCount(ColorCell *cells) {
     });
 }
 
-int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, bool weighExtents,
-             ColorBox *boxes) {
+int cutBoxes(ColorCell *cells, std::uint32_t colourCount, std::uint32_t pixels, bool weighExtents, ColorBox *boxes) {
     int count = 1;
     boxes[0] = ColorBox{0, pixels, colourCount};
     while (count < PaletteSize) {

@@ -46,9 +46,7 @@ void makeFieldQuantiser(const BitMasks &masks, FieldQuantiser *out) {
 namespace {
 
 // Only a red mask from 1 to 0xFFFF is taken as asked; anything else stores the 5-5-5 masks.
-BitMasks checkedMasks(const BitMasks &asked) {
-    return asked.red != 0 && asked.red < 0x10000 ? asked : Masks555;
-}
+BitMasks checkedMasks(const BitMasks &asked) { return asked.red != 0 && asked.red < 0x10000 ? asked : Masks555; }
 
 void quantiseRows(const PixelReader &reader, const DibHandle *source, DibHandle *target, const BitMasks &masks,
                   std::uint8_t *bgr) {

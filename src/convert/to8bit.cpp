@@ -91,9 +91,8 @@ bool convertTo8Bit(DibHandle *dib, PaletteChoice palette, DitherChoice dither) {
     if (!prepareReduction(dib, dither, &r)) return false;
     DibPtr target = blankTarget(r.source, r.entries);
     if (!target) return false;
-    const bool filled = r.colours > 256
-                            ? quantizeMedianCut(target.get(), r.source, r.colours, palette, dither)
-                            : fillExact(target.get(), r.source);
+    const bool filled = r.colours > 256 ? quantizeMedianCut(target.get(), r.source, r.colours, palette, dither)
+                                        : fillExact(target.get(), r.source);
     if (!filled) return false;
     r = Reduction{};
     adoptDib(dib, std::move(target));

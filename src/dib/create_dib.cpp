@@ -36,7 +36,8 @@ void copyRows(DibHandle *dib, const std::uint8_t *source, bool topDown) {
     const BitmapInfoHeader &h = dibHeader(dib);
     std::uint32_t stride = dibStride(h.biWidth, h.biBitCount);
     for (std::int32_t row = 0; row < h.biHeight; ++row)
-        std::memcpy(dib->bits + std::size_t(stride) * (h.biHeight - 1 - row), source + std::size_t(stride) * row, stride);
+        std::memcpy(dib->bits + std::size_t(stride) * (h.biHeight - 1 - row), source + std::size_t(stride) * row,
+                    stride);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // for colours, and read the pixels in the default layout.
 #include "dib/cut.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/error.h"
 #include "dib/rle.h"
@@ -29,13 +29,13 @@ Span clampSpan(std::int32_t pos, std::int32_t length, std::int32_t size) {
     return Span{std::int32_t(start), std::int32_t(n)};
 }
 
-template <unsigned Bytes>
-void copyBytePixels(std::uint8_t *dst, const std::uint8_t *src, std::int32_t n, bool mirror) {
+template <unsigned Bytes> void copyBytePixels(std::uint8_t *dst, const std::uint8_t *src, std::int32_t n, bool mirror) {
     if (!mirror) {
         std::memcpy(dst, src, std::size_t(n) * Bytes);
         return;
     }
-    for (std::int32_t k = 0; k < n; ++k) std::memcpy(dst + std::size_t(k) * Bytes, src + std::size_t(n - 1 - k) * Bytes, Bytes);
+    for (std::int32_t k = 0; k < n; ++k)
+        std::memcpy(dst + std::size_t(k) * Bytes, src + std::size_t(n - 1 - k) * Bytes, Bytes);
 }
 
 // 1- and 4-bit pixels into a zeroed row.

@@ -28,7 +28,8 @@ void setUpFilterChannels(const DibHandle *dib, FilterChannels *channels) {
 void combineChannel(const FilterChannel &c, const std::uint8_t table[256], CombinedChannel *out) {
     out->mask = c.widen.mask;
     out->shift = c.widen.shift;
-    for (std::uint32_t x = 0; x < 256; ++x) out->value[x] = c.narrowed[table[x <= c.widen.maximum ? c.widen.table[x] : 0]];
+    for (std::uint32_t x = 0; x < 256; ++x)
+        out->value[x] = c.narrowed[table[x <= c.widen.maximum ? c.widen.table[x] : 0]];
 }
 
 std::uint32_t filterPaletteEntries(const DibHandle *dib) {

@@ -84,7 +84,8 @@ template <typename Word, typename Change> void rewriteWords(DibHandle *dib, Chan
     }
 }
 
-template <typename Word> void forEachWordByTables(DibHandle *dib, const FilterChannels &c, const std::uint8_t *const tables[3]) {
+template <typename Word>
+void forEachWordByTables(DibHandle *dib, const FilterChannels &c, const std::uint8_t *const tables[3]) {
     CombinedChannel r, g, b;
     combineChannel(c.red, tables[0], &r);
     combineChannel(c.green, tables[1], &g);

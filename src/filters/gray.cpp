@@ -44,8 +44,8 @@ TESSEL_TARGET_AVX2 void grayAvx2(std::uint8_t *p, std::size_t pixels, std::uint3
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i copies = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4, 8,
                                             8, 8, 12, 12, 12, -1, -1, -1, -1);
-    const __m256i greyLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5,
-                                             4, 5, 4, 5, 4, 5);
+    const __m256i greyLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
+                                             5, 4, 5, 4, 5, 4, 5);
     const __m256i greyHigh = _mm256_add_epi8(greyLow, _mm256_set1_epi8(8));
     const __m256i evenWeights = _mm256_set1_epi32(117 | 306 << 16), oddWeights = _mm256_set1_epi32(601);
     const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF), round = _mm256_set1_epi32(512);
@@ -66,8 +66,10 @@ TESSEL_TARGET_AVX2 void grayAvx2(std::uint8_t *p, std::size_t pixels, std::uint3
         }
         __m256i grey = _mm256_add_epi32(_mm256_mullo_epi16(y, strength), bias); // a * y + 127 below 65536
         __m256i zero = _mm256_setzero_si256();
-        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep), _mm256_shuffle_epi8(grey, greyLow));
-        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep), _mm256_shuffle_epi8(grey, greyHigh));
+        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep),
+                                       _mm256_shuffle_epi8(grey, greyLow));
+        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep),
+                                        _mm256_shuffle_epi8(grey, greyHigh));
         low = _mm256_srli_epi16(_mm256_mulhi_epu16(low, by255), 7);
         high = _mm256_srli_epi16(_mm256_mulhi_epu16(high, by255), 7);
         store(p, _mm256_shuffle_epi8(_mm256_packus_epi16(low, high), pack));

@@ -48,7 +48,7 @@ struct RepaintOp {
     const RepaintPair *pairs;
     std::int32_t count;
     bool lastWins;
-    const PairIndex *index; // nullptr: search the list
+    const PairIndex *index;         // nullptr: search the list
     const std::uint64_t *greenBlue; // GreenBlueWords words: bit g + 256 b set for every source
 
     // Whether a 24-bit pixel (blue, green, red bytes) may match: its green and blue appear
@@ -143,11 +143,13 @@ TESSEL_TARGET_AVX2 void repaintAvx2(const RepaintOp &op, std::uint8_t *p, std::s
     const unsigned __int128 firstBytes = (unsigned __int128)0x24924924u << 64 | 0x9249249249249249u;
     for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) {
         // Asking for the bytes ahead keeps the loads from waiting on memory (measured).
-        for (int i = 0; i < 2; ++i) _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
+        for (int i = 0; i < 2; ++i)
+            _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
         unsigned __int128 in = inSets(p, s, 0) | (unsigned __int128)inSets(p + 32, s, 2) << 32 |
                                (unsigned __int128)inSets(p + 64, s, 1) << 64;
         for (unsigned __int128 all = in & in >> 1 & in >> 2 & firstBytes; all; all &= all - 1) {
-            auto bit = unsigned(std::uint64_t(all) ? __builtin_ctzll(std::uint64_t(all)) : 64 + __builtin_ctzll(std::uint64_t(all >> 64)));
+            auto bit = unsigned(std::uint64_t(all) ? __builtin_ctzll(std::uint64_t(all))
+                                                   : 64 + __builtin_ctzll(std::uint64_t(all >> 64)));
             repaintPixels(op, p + bit, 1);
         }
     }

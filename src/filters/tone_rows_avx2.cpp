@@ -12,7 +12,6 @@
 #include "filters/tone_rows.h"
 #include "simd/cpu.h"
 
-
 namespace tessel {
 namespace {
 
@@ -23,7 +22,7 @@ struct Slices {
 };
 
 struct Avx2Tables {
-    Slices channel[3]; // blue, green, red
+    Slices channel[3];      // blue, green, red
     __m256i phase1, phase2; // byte positions q with q % 3 == 1, == 2
 };
 
@@ -53,7 +52,8 @@ TESSEL_TARGET_AVX2 __m256i lookUp(__m256i x, const Slices &s) {
     for (int i = 1; i < 8; ++i) {
         a = _mm256_subs_epi8(a, step);
         b = _mm256_subs_epi8(b, step);
-        sum = _mm256_xor_si256(sum, _mm256_xor_si256(_mm256_shuffle_epi8(s.low[i], a), _mm256_shuffle_epi8(s.high[i], b)));
+        sum = _mm256_xor_si256(sum,
+                               _mm256_xor_si256(_mm256_shuffle_epi8(s.low[i], a), _mm256_shuffle_epi8(s.high[i], b)));
     }
     return sum;
 }
@@ -96,7 +96,8 @@ TESSEL_TARGET_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const 
         const bool same = oneTable(table);
         for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) {
             // Asking for the bytes ahead keeps the loads from waiting on memory (measured).
-            for (int i = 0; i < 2; ++i) _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
+            for (int i = 0; i < 2; ++i)
+                _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
             if (same)
                 blockOneTable(p, t);
             else

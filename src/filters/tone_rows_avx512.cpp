@@ -15,7 +15,6 @@
 #include "filters/tone_rows.h"
 #include "simd/cpu.h"
 
-
 namespace tessel {
 namespace {
 
@@ -94,14 +93,16 @@ TESSEL_TARGET_AVX512BW void setUp(WordTables &t, const ToneTable &table) {
     const std::uint8_t *source[3] = {table.blue, table.green, table.red};
     alignas(64) std::uint16_t words[128];
     for (int c = 0; c < 3; ++c) {
-        for (int i = 0; i < 128; ++i) words[i] = std::uint16_t(source[c][i % 64 + (i / 64) * 64] | source[c][i + 128] << 8);
+        for (int i = 0; i < 128; ++i)
+            words[i] = std::uint16_t(source[c][i % 64 + (i / 64) * 64] | source[c][i + 128] << 8);
         for (int k = 0; k < 4; ++k) t.channel[c][k] = _mm512_load_si512(words + 32 * k);
     }
 }
 
 // The words of pair 0 or 1 picked by bits 0 to 5 and 6 of each 16-bit lane's index.
 TESSEL_TARGET_AVX512BW __m512i pairWords(__m512i index, __mmask32 pair1, const __m512i *t) {
-    return _mm512_mask_blend_epi16(pair1, _mm512_permutex2var_epi16(t[0], index, t[1]), _mm512_permutex2var_epi16(t[2], index, t[3]));
+    return _mm512_mask_blend_epi16(pair1, _mm512_permutex2var_epi16(t[0], index, t[1]),
+                                   _mm512_permutex2var_epi16(t[2], index, t[3]));
 }
 
 // Even bytes index with the whole 16-bit lane (the permutes read only its low six bits), odd

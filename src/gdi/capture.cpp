@@ -63,8 +63,8 @@ bool copyFromDc(HDC source, Span x, Span y, DibHandle *dib) {
     OwnedDc memory{CreateCompatibleDC(source)};
     if (!memory.dc) return fail(ErrMemoryDc);
     void *bits = nullptr;
-    OwnedBitmap section{CreateDIBSection(source, reinterpret_cast<const BITMAPINFO *>(dib->block), DIB_RGB_COLORS,
-                                         &bits, nullptr, 0)};
+    OwnedBitmap section{
+        CreateDIBSection(source, reinterpret_cast<const BITMAPINFO *>(dib->block), DIB_RGB_COLORS, &bits, nullptr, 0)};
     if (!section.bitmap || !bits) return fail(ErrDibSection);
     Selection selected{memory.dc, SelectObject(memory.dc, section.bitmap)};
     if (!selected.previous) return fail(ErrSelectBitmap);

@@ -13,9 +13,7 @@
 namespace tessel {
 namespace {
 
-std::int32_t magnitude(std::int32_t v) {
-    return v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v);
-}
+std::int32_t magnitude(std::int32_t v) { return v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v); }
 
 // The cut with plain pixels: a compressed cut is expanded, since a DIB section holds no
 // run-length data.

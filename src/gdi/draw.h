@@ -14,11 +14,11 @@ namespace tessel {
 enum class DrawScale { Unscaled, Stretched, StretchedWithMode };
 
 struct DrawRequest {
-    DcRect target;        // unscaled drawing takes its size from the cut
-    DcRect source;        // cut out of the image: wraps, 0 = to the edge, negative = mirrored
+    DcRect target; // unscaled drawing takes its size from the cut
+    DcRect source; // cut out of the image: wraps, 0 = to the edge, negative = mirrored
     std::uint32_t rop = SRCCOPY;
     DrawScale scale = DrawScale::Unscaled;
-    std::int32_t mode = HALFTONE;   // StretchedWithMode: set for the call, then restored
+    std::int32_t mode = HALFTONE; // StretchedWithMode: set for the call, then restored
 };
 
 // Draws; false with the error word set. Every object made is released on every path.

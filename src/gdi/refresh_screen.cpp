@@ -15,8 +15,8 @@ void refreshScreen(const HostScreen *screen) {
         RealizePalette(window);
     }
     if (screen->displayMode != 2)
-        BitBlt(window, 0, 0, screen->viewWidth, screen->viewHeight, screen->memoryDc, screen->scrollX,
-               screen->scrollY, SRCCOPY);
+        BitBlt(window, 0, 0, screen->viewWidth, screen->viewHeight, screen->memoryDc, screen->scrollX, screen->scrollY,
+               SRCCOPY);
     if (previous) SelectPalette(window, previous, FALSE);
     ReleaseDC(screen->windowHandle, window);
 }

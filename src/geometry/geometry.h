@@ -29,8 +29,8 @@ struct PasteRequest {
     std::int32_t x, y, width, height; // destination position and size (negative size mirrors)
     std::int32_t sourceX, sourceY;
     PasteMode mode;
-    std::int32_t param;               // blend percentage, 0x00BBGGRR key or fade width, by mode
-    const DibHandle *mask;            // alpha mask: the mask image, or nullptr for none
+    std::int32_t param;    // blend percentage, 0x00BBGGRR key or fade width, by mode
+    const DibHandle *mask; // alpha mask: the mask image, or nullptr for none
 };
 bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request);
 

@@ -130,7 +130,8 @@ void pasteEdgeFade(const PasteContext &c, const PasteRun &r) {
 }
 
 // Each mask byte three times, once per channel.
-TESSEL_LOOP_BODY void spreadLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict mask, std::int32_t count) {
+TESSEL_LOOP_BODY void spreadLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict mask,
+                                 std::int32_t count) {
     for (std::int32_t p = 0; p < count; ++p) out[3 * p] = out[3 * p + 1] = out[3 * p + 2] = mask[p];
 }
 
@@ -182,7 +183,8 @@ struct Span {
 };
 
 void reversePixels(std::uint8_t *out, const std::uint8_t *in, std::int32_t count) {
-    for (std::int32_t p = 0; p < count; ++p) std::memcpy(out + 3 * std::size_t(p), in + 3 * std::size_t(count - 1 - p), 3);
+    for (std::int32_t p = 0; p < count; ++p)
+        std::memcpy(out + 3 * std::size_t(p), in + 3 * std::size_t(count - 1 - p), 3);
 }
 
 // Hands the rectangle to the combiner row by row, in runs of at most longestRun pixels from
@@ -231,7 +233,8 @@ bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const Pas
     s->width = limitSize(r.width, src.biWidth - s->sx);
     s->height = limitSize(r.height, src.biHeight - s->sy);
     *base = PasteContext{r.param, r.x, r.y, 0, 0, r.mask, {}};
-    std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1, bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
+    std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1,
+                 bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
     if (right < 0 || bottom < 0) {
         setError(ErrPasteOutside);
         return false;

@@ -149,8 +149,10 @@ void targetSize(const BitmapInfoHeader &h, std::int32_t *width, std::int32_t *he
     if (w < 0 && hh < 0) w = hh = 0;
     if (w == 0) w = h.biWidth;
     if (hh == 0) hh = h.biHeight;
-    if (w < 0) w = followingSide(h.biWidth, hh, h.biHeight);
-    else if (hh < 0) hh = followingSide(h.biHeight, w, h.biWidth);
+    if (w < 0)
+        w = followingSide(h.biWidth, hh, h.biHeight);
+    else if (hh < 0)
+        hh = followingSide(h.biHeight, w, h.biWidth);
     *width = w;
     *height = hh;
 }

@@ -9,8 +9,8 @@ namespace tessel {
 namespace {
 
 // Output k samples input position k * n / m, left aligned; past the last input it repeats it.
-void enlargeLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out,
-                 std::size_t outStep, std::uint32_t m, const Scale &sc) {
+void enlargeLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
+                 std::uint32_t m, const Scale &sc) {
     std::uint32_t i = 0, f = 0; // position k * s as i * d + f, advanced without dividing
     for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
         const std::uint8_t *a = in + inStep * i;
@@ -28,8 +28,8 @@ void enlargeLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, st
 // Output k covers units [k*d, (k+1)*d) of a line of m*d = n*s units, input i covers
 // [i*s, (i+1)*s); each input is read once, and one straddling a boundary gives each side its
 // exact share.
-void reduceLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep,
-                std::uint32_t m, const Scale &sc) {
+void reduceLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep, std::uint32_t m,
+                const Scale &sc) {
     std::uint64_t counter = sc.d;
     const std::uint8_t *carried = in;
     for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
@@ -87,28 +87,28 @@ TESSEL_LOOP_BODY void blendRowsLoop(std::uint8_t *__restrict out, const std::uin
         out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
 }
 
-TESSEL_LOOP_BODY void startSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row,
-                                    std::uint32_t w, std::size_t len) {
+TESSEL_LOOP_BODY void startSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w,
+                                    std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] = row[j] * w;
 }
 
-TESSEL_LOOP_BODY void addToSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row,
-                                    std::uint32_t w, std::size_t len) {
+TESSEL_LOOP_BODY void addToSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w,
+                                    std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] += row[j] * w;
 }
 
 } // namespace
 
-void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out,
-                  std::size_t outStep, std::uint32_t m, const Scale &sc) {
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
+                  std::uint32_t m, const Scale &sc) {
     if (sc.p > sc.q)
         enlargeLine(in, inStep, n, out, outStep, m, sc);
     else
         reduceLine(in, inStep, out, outStep, m, sc);
 }
 
-void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w,
-               std::size_t len, const Divider &div) {
+void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w, std::size_t len,
+               const Divider &div) {
     WideLoop<finishRowLoop, CpuFeature::Avx2>::run(out, sums, more, w, len, div);
 }
 

@@ -13,13 +13,13 @@ namespace tessel {
 
 // One line of n triples (blue, green, red) at inStep bytes apart into m triples outStep apart,
 // by the plain per-line walk (64-bit sums, a true division).
-void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out,
-                  std::size_t outStep, std::uint32_t m, const Scale &sc);
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
+                  std::uint32_t m, const Scale &sc);
 
 // The vertical pass's row loops over len bytes.
 // out[j] = (sums[j] + more[j] * w + h) / d.
-void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w,
-               std::size_t len, const Divider &div);
+void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w, std::size_t len,
+               const Divider &div);
 // out[j] = (sums[j] + h) / d.
 void finishSums(std::uint8_t *out, const std::uint32_t *sums, std::size_t len, const Divider &div);
 // out[j] = (a[j] * wa + b[j] * wb + h) / d.

@@ -33,10 +33,21 @@ Walk walkFor(const DibHandle *src, unsigned q, std::size_t bytes) {
     const BitmapInfoHeader &h = dibHeader(src);
     std::ptrdiff_t stride = std::ptrdiff_t(dibStride(src));
     if (q == 1) // row j, column w - 1 - i
-        return Walk{src->bits + bytes * std::size_t(h.biWidth - 1), stride, -std::ptrdiff_t(bytes), h.biWidth, h.biHeight, 0, true};
+        return Walk{src->bits + bytes * std::size_t(h.biWidth - 1),
+                    stride,
+                    -std::ptrdiff_t(bytes),
+                    h.biWidth,
+                    h.biHeight,
+                    0,
+                    true};
     // q == 3: row h - 1 - j, column i
-    return Walk{src->bits + std::size_t(stride) * std::size_t(h.biHeight - 1), -stride, std::ptrdiff_t(bytes), h.biWidth,
-                h.biHeight, h.biWidth - 1, false};
+    return Walk{src->bits + std::size_t(stride) * std::size_t(h.biHeight - 1),
+                -stride,
+                std::ptrdiff_t(bytes),
+                h.biWidth,
+                h.biHeight,
+                h.biWidth - 1,
+                false};
 }
 
 std::int32_t sourceColumn(const Walk &m, std::int32_t i) { return m.fromRight ? m.w - 1 - i : i; }
@@ -75,9 +86,8 @@ void moveRun(std::uint8_t *out, const std::uint8_t *in, std::ptrdiff_t down, std
     for (std::int32_t j = 0; j < count; ++j) std::memcpy(out + Bytes * std::size_t(j), in + j * down, Moved);
 }
 
-template <std::size_t Bytes>
-void moveRowRun(std::uint8_t *out, const std::uint8_t *in, const Walk &m, std::int32_t i, std::int32_t count,
-                 bool rowEnds) {
+template <std::size_t Bytes> void moveRowRun(std::uint8_t *out, const std::uint8_t *in, const Walk &m, std::int32_t i,
+                                             std::int32_t count, bool rowEnds) {
     if constexpr (Bytes == 3) {
         // The last pixel of a turned row, and every pixel read from the source's last column
         // (whose fourth byte may lie past the block), move exactly.
@@ -105,7 +115,8 @@ template <std::size_t Bytes> void moveWhole(const Walk &m, DibHandle *dst) {
         for (std::int32_t i = 0; i < m.w; ++i) {
             // The band's source lines for the rows a little ahead are asked for early: the
             // hardware cannot guess this pattern.
-            if (i % Every == 0 && i + Ahead < m.w) prefetchRun(m.origin + (i + Ahead) * m.across + j0 * m.down, m.down, count);
+            if (i % Every == 0 && i + Ahead < m.w)
+                prefetchRun(m.origin + (i + Ahead) * m.across + j0 * m.down, m.down, count);
             moveRowRun<Bytes>(dst->bits + stride * std::size_t(i) + Bytes * std::size_t(j0),
                               m.origin + i * m.across + j0 * m.down, m, i, count, j0 + count == m.h);
         }

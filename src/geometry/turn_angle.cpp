@@ -16,7 +16,7 @@ namespace {
 constexpr std::int32_t FullTurn = 360000;
 constexpr double PerMilliDegree = 1.0 / 180000.0;
 constexpr double Pi10 = 3.1415926536; // the ten-decimal value the results are defined with
-constexpr std::int32_t One = 8192;   // 13 fraction bits
+constexpr std::int32_t One = 8192;    // 13 fraction bits
 
 std::int32_t reduceAngle(std::int32_t a) {
     if (a >= FullTurn) return a % FullTurn;
@@ -53,9 +53,10 @@ inline void blend(const std::uint8_t *n00, const std::uint8_t *n10, const std::u
 
 // A position on the source's border, some neighbours inside and some out: the background
 // stands in for those outside.
-void sampleAtEdge(const Sampler &s, std::int32_t gx, std::int32_t gy, std::int32_t fx, std::int32_t fy, std::uint8_t *out) {
-    blend(neighbour(s, gx, gy), neighbour(s, gx + 1, gy), neighbour(s, gx, gy + 1), neighbour(s, gx + 1, gy + 1), fx, fy,
-          out);
+void sampleAtEdge(const Sampler &s, std::int32_t gx, std::int32_t gy, std::int32_t fx, std::int32_t fy,
+                  std::uint8_t *out) {
+    blend(neighbour(s, gx, gy), neighbour(s, gx + 1, gy), neighbour(s, gx, gy + 1), neighbour(s, gx + 1, gy + 1), fx,
+          fy, out);
 }
 
 // The fixed-point source positions of count pixels of output row y from column first. Each is
@@ -135,8 +136,17 @@ bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t back
     DibPtr result = blank24Like(before, nw, nh);
     if (!result || !convertTo24Bit(dib)) return false;
     auto bg = std::uint32_t(background);
-    Sampler s{dib, before.biWidth, before.biHeight, dibStride(dib), co, si, x0, y0, x0 >= 0 ? 0.5 : -0.5,
-              y0 >= 0 ? 0.5 : -0.5, {std::uint8_t(bg), std::uint8_t(bg >> 8), std::uint8_t(bg >> 16)}};
+    Sampler s{dib,
+              before.biWidth,
+              before.biHeight,
+              dibStride(dib),
+              co,
+              si,
+              x0,
+              y0,
+              x0 >= 0 ? 0.5 : -0.5,
+              y0 >= 0 ? 0.5 : -0.5,
+              {std::uint8_t(bg), std::uint8_t(bg >> 8), std::uint8_t(bg >> 16)}};
     turnPixels(s, result.get());
     adoptDib(dib, std::move(result));
     return true;

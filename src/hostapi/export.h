@@ -13,9 +13,9 @@
 #include "tessel/host.h"
 
 // Defines an export with the one signature the host calls.
-#define TS_EXPORT_FUNCTION(name)                                                                \
-    extern "C" TS_EXPORT std::int32_t TS_CALL name([[maybe_unused]] HostCallInfo *call,          \
-                                                   std::int32_t, std::int32_t, std::int32_t)
+#define TS_EXPORT_FUNCTION(name)                                                                                       \
+    extern "C" TS_EXPORT std::int32_t TS_CALL name([[maybe_unused]] HostCallInfo *call, std::int32_t, std::int32_t,    \
+                                                   std::int32_t)
 
 namespace tessel {
 

@@ -80,5 +80,6 @@ TS_EXPORT_FUNCTION(ts_DIBtoGIFAni) {
     if (std::int32_t e = hostError(call)) return e;
     if (!name || !*name) return exportResult(fail(ErrNoFileName)); // before anything about the frames
     Array<const DibHandle *> frames = lookupFrames(handles, frameCount);
-    return exportResult(frames && writeGifAnimation(name, {frames.get(), std::size_t(frameCount)}, std::uint16_t(delay)));
+    return exportResult(frames &&
+                        writeGifAnimation(name, {frames.get(), std::size_t(frameCount)}, std::uint16_t(delay)));
 }

@@ -43,7 +43,8 @@ TS_EXPORT_FUNCTION(ts_CreateDIB) {
     Buffer scratch = scratchHeader(h, palette, entries);
     if (!scratch) return storeHandle(call, result, nullptr);
     std::size_t sourceBytes = source.var ? std::size_t(std::max(source.var->size, 0)) : 0;
-    return storeHandle(call, result, createDib(scratch.get(), source.value, 40 + 4 * std::size_t(entries), sourceBytes));
+    return storeHandle(call, result,
+                       createDib(scratch.get(), source.value, 40 + 4 * std::size_t(entries), sourceBytes));
 }
 
 TS_EXPORT_FUNCTION(ts_CopyDIB) {

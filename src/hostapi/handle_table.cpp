@@ -10,7 +10,7 @@ namespace {
 // value = generation << IndexBits | (slot + 1); bit 31 stays clear so values are positive.
 constexpr unsigned IndexBits = 20;
 constexpr std::uint32_t IndexMask = (1u << IndexBits) - 1;
-constexpr std::uint32_t MaxSlots = IndexMask;          // slot + 1 must fit in IndexBits
+constexpr std::uint32_t MaxSlots = IndexMask; // slot + 1 must fit in IndexBits
 constexpr std::uint32_t MaxGeneration = (1u << (31 - IndexBits)) - 1;
 
 struct Slot {

@@ -44,7 +44,8 @@ std::int32_t getDib(HostCallInfo *call, const DibHandle *dib, VarArg &header, Va
         setError(ErrOutOfMemory);
         return -1;
     }
-    if (!preparePalette(call, palette, entries) || !resizeBytes(call, pixels, std::int32_t(pixelLength), Resize::Always))
+    if (!preparePalette(call, palette, entries) ||
+        !resizeBytes(call, pixels, std::int32_t(pixelLength), Resize::Always))
         return -1;
     if (!copyDibData(dib, scratch.get(), &headerLength, pixels.value, &pixelLength)) return -1;
     if (!storeHeader(call, header, dib)) return -1;

@@ -134,7 +134,7 @@ Bytes bmpEndsEarly() {
 // An RLE8 picture just under the limit: rows skipped by end-of-line codes, runs far apart.
 Bytes bmpRleSparse() {
     Bytes stream;
-    for (int i = 0; i < 300; ++i) stream.insert(stream.end(), {0, 0}); // end of line
+    for (int i = 0; i < 300; ++i) stream.insert(stream.end(), {0, 0});                        // end of line
     for (int i = 0; i < 250; ++i) stream.insert(stream.end(), {0, 2, 250, 40, 200, 7, 0, 0}); // delta, run, end of line
     stream.insert(stream.end(), {0, 1});
     Bytes b = bmpHeader(65520, 16000, 8, 1, std::uint32_t(stream.size()), 256);

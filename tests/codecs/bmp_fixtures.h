@@ -103,7 +103,8 @@ inline Bytes pattern(std::size_t n, std::uint32_t seed = 1) {
 
 inline std::string writeFile(const std::string &dir, const std::string &name, const Bytes &bytes) {
     std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
@@ -160,7 +161,9 @@ inline void referencePixel(const testhost::TestHost::Block &b, const std::uint8_
                            std::uint8_t *out) {
     unsigned bits = unsigned(b.bitCount());
     if (bits <= 8) {
-        std::uint32_t index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+        std::uint32_t index = bits == 8   ? row[x]
+                              : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                          : (row[x / 8] >> (7 - x % 8)) & 1;
         std::uint32_t entries = (b.headerBytes - 40) / 4;
         const std::uint8_t *q = b.bytes.data() + 40 + 4 * index;
         bool inTable = index < entries;
@@ -236,9 +239,9 @@ inline ::testing::AssertionResult sameAsPillow(const Rgb &ours, const Rgb &pillo
     for (std::size_t i = 0; i < ours.pixels.size(); ++i) {
         std::uint8_t expected = pillowChannel(pillow.pixels[i], channelBits[i % 3]);
         if (ours.pixels[i] != expected)
-            return ::testing::AssertionFailure() << "pixel " << (i / 3) % ours.width << "," << (i / 3) / ours.width
-                                                 << " channel " << i % 3 << ": " << int(ours.pixels[i]) << " vs Pillow's "
-                                                 << int(pillow.pixels[i]);
+            return ::testing::AssertionFailure()
+                   << "pixel " << (i / 3) % ours.width << "," << (i / 3) / ours.width << " channel " << i % 3 << ": "
+                   << int(ours.pixels[i]) << " vs Pillow's " << int(pillow.pixels[i]);
     }
     return ::testing::AssertionSuccess();
 }

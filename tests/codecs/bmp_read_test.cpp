@@ -52,8 +52,7 @@ TEST_P(HeaderForms, LoadTheSameDib) {
     t.deleteImage(l.handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(BmpRead, HeaderForms,
-                         testing::Values(HeaderCase{"core12", 12}, HeaderCase{"info40", 40}),
+INSTANTIATE_TEST_SUITE_P(BmpRead, HeaderForms, testing::Values(HeaderCase{"core12", 12}, HeaderCase{"info40", 40}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BmpRead, CoreHeaderWidensThreeByteEntries) {
@@ -81,11 +80,11 @@ TEST(BmpRead, HeaderFieldsAreKeptAsTheFileHasThem) {
     Loaded l = load(t, writeFile(dir, "f.bmp", buildBmp(s)));
     ASSERT_EQ(l.ret, 0);
     TestHost::Block b = t.block(l.handle);
-    EXPECT_EQ(b.bytes[12], 3);                       // planes
-    EXPECT_EQ(get32(b.bytes.data() + 20), 12345u);   // biSizeImage: imageBytes is the authority
+    EXPECT_EQ(b.bytes[12], 3);                     // planes
+    EXPECT_EQ(get32(b.bytes.data() + 20), 12345u); // biSizeImage: imageBytes is the authority
     EXPECT_EQ(std::int32_t(get32(b.bytes.data() + 24)), -5);
     EXPECT_EQ(get32(b.bytes.data() + 28), 77u);
-    EXPECT_EQ(get32(b.bytes.data() + 32), 0u);       // biClrUsed 0 still means 256 entries
+    EXPECT_EQ(get32(b.bytes.data() + 32), 0u); // biClrUsed 0 still means 256 entries
     EXPECT_EQ(b.imageBytes, 24u);
     t.deleteImage(l.handle);
 }
@@ -271,11 +270,35 @@ BmpSpec with(std::function<void(BmpSpec &)> change) {
 }
 
 const FailCase FailCases[] = {
-    {"not_bm", [] { Bytes f = buildBmp(eightBit(40)); f[1] = 'A'; return f; }, 0x60001},
+    {"not_bm",
+     [] {
+         Bytes f = buildBmp(eightBit(40));
+         f[1] = 'A';
+         return f;
+     },
+     0x60001},
     {"empty", [] { return Bytes{}; }, 0x60001},
-    {"ends_in_file_header", [] { return Bytes{'B', 'M', 0, 0}; }, 0x10002},
-    {"ends_in_info_header", [] { Bytes f = buildBmp(eightBit(40)); f.resize(30); return f; }, 0x10002},
-    {"ends_in_masks", [] { Bytes f = buildBmp(with([](BmpSpec &s) { s.bits = 16, s.compression = 3, s.palette.clear(), s.masks = {1, 2, 4}; })); f.resize(58); return f; }, 0x10002},
+    {"ends_in_file_header",
+     [] {
+         return Bytes{'B', 'M', 0, 0};
+     },
+     0x10002},
+    {"ends_in_info_header",
+     [] {
+         Bytes f = buildBmp(eightBit(40));
+         f.resize(30);
+         return f;
+     },
+     0x10002},
+    {"ends_in_masks",
+     [] {
+         Bytes f = buildBmp(with([](BmpSpec &s) {
+             s.bits = 16, s.compression = 3, s.palette.clear(), s.masks = {1, 2, 4};
+         }));
+         f.resize(58);
+         return f;
+     },
+     0x10002},
     {"header_size_66", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 66; })); }, 0x60002},
     {"header_size_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 0; })); }, 0x60002},
     {"os2_header_16", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 16; })); }, 0x60002},
@@ -283,29 +306,87 @@ const FailCase FailCases[] = {
     {"v3_header_56", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 56; })); }, 0x60002},
     {"os2_header_64", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 64; })); }, 0x60002},
     {"v4_header_108", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 108; })); }, 0x60002},
-    {"v5_header_124", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 124, s.bits = 32, s.compression = 3, s.palette.clear(), s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}; })); }, 0x60002},
+    {"v5_header_124",
+     [] {
+         return buildBmp(with([](BmpSpec &s) {
+             s.infoBytes = 124, s.bits = 32, s.compression = 3, s.palette.clear(),
+             s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+         }));
+     },
+     0x60002},
     {"width_0", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0; })); }, 0x60003},
     {"height_0", [] { return buildBmp(with([](BmpSpec &s) { s.height = 0; })); }, 0x60003},
     {"negative_width", [] { return buildBmp(with([](BmpSpec &s) { s.width = -5; })); }, 0x60003},
     {"height_int_min", [] { return buildBmp(with([](BmpSpec &s) { s.height = INT32_MIN; })); }, 0x60003},
     {"core_width_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 12, s.width = 0; })); }, 0x60003},
-    {"bits_65535_row_too_long", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0x100000, s.bits = 65535, s.palette.clear(); })); }, 0x60003},
-    {"bits_30000_too_high", [] { return buildBmp(with([](BmpSpec &s) { s.width = 1000, s.height = 1000, s.bits = 30000, s.palette.clear(); })); }, 0x60003},
+    {"bits_65535_row_too_long",
+     [] { return buildBmp(with([](BmpSpec &s) { s.width = 0x100000, s.bits = 65535, s.palette.clear(); })); }, 0x60003},
+    {"bits_30000_too_high",
+     [] {
+         return buildBmp(with([](BmpSpec &s) { s.width = 1000, s.height = 1000, s.bits = 30000, s.palette.clear(); }));
+     },
+     0x60003},
     {"bi_jpeg", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 0, s.compression = 4; })); }, 0x60004},
     {"alphabitfields", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 32, s.compression = 6; })); }, 0x60004},
-    {"rle8_with_4_bits", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 4, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
-    {"rle4_with_8_bits", [] { return buildBmp(with([](BmpSpec &s) { s.compression = 2, s.sizeImage = 4; })); }, 0x60004},
-    {"rle8_with_2_bits", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 2, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
-    {"rle_top_down", [] { return buildBmp(with([](BmpSpec &s) { s.height = -2, s.compression = 1, s.sizeImage = 12; })); }, 0x70001},
-    {"rle_no_size", [] { BmpSpec s = rle8(0); s.bfSize = 20; return buildBmp(s); }, 0x70002},
-    {"rle_no_data", [] { BmpSpec s = rle8(12); s.pixels.clear(); return buildBmp(s); }, 0x70002},
+    {"rle8_with_4_bits",
+     [] { return buildBmp(with([](BmpSpec &s) { s.bits = 4, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
+    {"rle4_with_8_bits", [] { return buildBmp(with([](BmpSpec &s) { s.compression = 2, s.sizeImage = 4; })); },
+     0x60004},
+    {"rle8_with_2_bits",
+     [] { return buildBmp(with([](BmpSpec &s) { s.bits = 2, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
+    {"rle_top_down",
+     [] { return buildBmp(with([](BmpSpec &s) { s.height = -2, s.compression = 1, s.sizeImage = 12; })); }, 0x70001},
+    {"rle_no_size",
+     [] {
+         BmpSpec s = rle8(0);
+         s.bfSize = 20;
+         return buildBmp(s);
+     },
+     0x70002},
+    {"rle_no_data",
+     [] {
+         BmpSpec s = rle8(12);
+         s.pixels.clear();
+         return buildBmp(s);
+     },
+     0x70002},
     {"palette_beyond_file", [] { return buildBmp(with([](BmpSpec &s) { s.clrUsed = 305402420; })); }, 0x60003},
-    {"long_palette_cut_by_file", [] { Bytes f = buildBmp(with([](BmpSpec &s) { s.clrUsed = 300, s.palette = greyPalette(300); })); f.resize(14 + 40 + 1000); return f; }, 0x60003},
-    {"really_big", [] { return buildBmp(with([](BmpSpec &s) { s.width = 3000000, s.height = 2000000, s.bits = 24, s.palette.clear(); })); }, 0x60003},
-    {"largest_sizes", [] { return buildBmp(with([](BmpSpec &s) { s.width = INT32_MAX, s.height = -INT32_MAX, s.bits = 32, s.palette.clear(); })); }, 0x60003},
-    {"wide_row_wrap", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0x40000000, s.height = 4, s.bits = 32, s.palette.clear(); })); }, 0x60003},
-    {"huge_short_file", [] { return buildBmp(with([](BmpSpec &s) { s.width = 20000, s.height = 20000, s.bits = 24, s.palette.clear(); })); }, 0x60003},
-    {"huge_rle", [] { BmpSpec s = rle8(12); s.width = 40000, s.height = 40000; return buildBmp(s); }, 0x30001},
+    {"long_palette_cut_by_file",
+     [] {
+         Bytes f = buildBmp(with([](BmpSpec &s) { s.clrUsed = 300, s.palette = greyPalette(300); }));
+         f.resize(14 + 40 + 1000);
+         return f;
+     },
+     0x60003},
+    {"really_big",
+     [] {
+         return buildBmp(
+             with([](BmpSpec &s) { s.width = 3000000, s.height = 2000000, s.bits = 24, s.palette.clear(); }));
+     },
+     0x60003},
+    {"largest_sizes",
+     [] {
+         return buildBmp(
+             with([](BmpSpec &s) { s.width = INT32_MAX, s.height = -INT32_MAX, s.bits = 32, s.palette.clear(); }));
+     },
+     0x60003},
+    {"wide_row_wrap",
+     [] {
+         return buildBmp(with([](BmpSpec &s) { s.width = 0x40000000, s.height = 4, s.bits = 32, s.palette.clear(); }));
+     },
+     0x60003},
+    {"huge_short_file",
+     [] {
+         return buildBmp(with([](BmpSpec &s) { s.width = 20000, s.height = 20000, s.bits = 24, s.palette.clear(); }));
+     },
+     0x60003},
+    {"huge_rle",
+     [] {
+         BmpSpec s = rle8(12);
+         s.width = 40000, s.height = 40000;
+         return buildBmp(s);
+     },
+     0x30001},
 };
 
 class ReadFailures : public testing::TestWithParam<FailCase> {};
@@ -328,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(BmpRead, ReadFailures, testing::ValuesIn(FailCases),
 TEST(BmpRead, SizesAreRefusedBeforeAnyAllocation) {
     TestHost t;
     std::string dir = scratchDir("bmp-noalloc");
-    std::string path = writeFile(dir, "big.bmp", buildBmp(with([](BmpSpec &s) { s.width = 3000000, s.height = 2000000, s.bits = 24; })));
+    std::string path = writeFile(
+        dir, "big.bmp", buildBmp(with([](BmpSpec &s) { s.width = 3000000, s.height = 2000000, s.bits = 24; })));
     t.failAllocationAt(0);
     load(t, path);
     EXPECT_EQ(t.allocationCount(), 0);
@@ -339,7 +421,8 @@ TEST(BmpRead, SizesAreRefusedBeforeAnyAllocation) {
 TEST(BmpRead, GenuinelyHugeImageIsOutOfMemory) {
     TestHost t;
     std::string dir = scratchDir("bmp-huge");
-    BmpSpec s = with([](BmpSpec &s) { s.width = 20000, s.height = 16000, s.bits = 32, s.palette.clear(), s.pixels.clear(); });
+    BmpSpec s =
+        with([](BmpSpec &s) { s.width = 20000, s.height = 16000, s.bits = 32, s.palette.clear(), s.pixels.clear(); });
     std::string path = writeFile(dir, "huge.bmp", buildBmp(s));
     ASSERT_EQ(truncate(path.c_str(), off_t(54) + off_t(20000) * 16000 * 4), 0);
     std::int64_t live = t.liveBlocks();

@@ -21,8 +21,8 @@ std::string suiteDir() {
     return data.empty() || !std::filesystem::is_directory(data + "/bmpsuite") ? "" : data + "/bmpsuite";
 }
 
-#define NEED_SUITE()                                                                                 \
-    std::string suite = suiteDir();                                                                  \
+#define NEED_SUITE()                                                                                                   \
+    std::string suite = suiteDir();                                                                                    \
     if (suite.empty()) GTEST_SKIP() << "the BMP suite is not in the shared test data"
 
 std::vector<std::string> filesIn(const std::string &folder) {
@@ -45,11 +45,11 @@ void channelBits(const TestHost::Block &b, unsigned bits[3]) {
 // Only the 40-byte and the 12-byte info headers are read: the V4 and V5 headers (108, 124
 // bytes), the 52- and 56-byte ones and the OS/2 2.x ones (16, 64) end with 0x60002.
 const std::map<std::string, std::int32_t> Outcomes = {
-    {"g/pal8v4.bmp", 0x60002},         // V4 header
-    {"g/pal8v5.bmp", 0x60002},         // V5 header
-    {"b/badbitcount.bmp", 0},          // 30000 bits per pixel: a 30 MB picture, kept as it is
-    {"b/badbitssize.bmp", 0},          // biSizeImage is ignored for uncompressed pixels
-    {"b/baddens1.bmp", 0},             // resolution is only metadata
+    {"g/pal8v4.bmp", 0x60002}, // V4 header
+    {"g/pal8v5.bmp", 0x60002}, // V5 header
+    {"b/badbitcount.bmp", 0},  // 30000 bits per pixel: a 30 MB picture, kept as it is
+    {"b/badbitssize.bmp", 0},  // biSizeImage is ignored for uncompressed pixels
+    {"b/baddens1.bmp", 0},     // resolution is only metadata
     {"b/baddens2.bmp", 0},
     {"b/badfilesize.bmp", 0},          // bfSize is ignored for uncompressed pixels
     {"b/badheadersize.bmp", 0x60002},  // a 66-byte info header
@@ -61,43 +61,43 @@ const std::map<std::string, std::int32_t> Outcomes = {
     {"b/badrle4ter.bmp", 0},
     {"b/badrlebis.bmp", 0},
     {"b/badrleter.bmp", 0},
-    {"b/badwidth.bmp", 0x60003},       // negative width
-    {"b/pal8badindex.bmp", 0},         // indices beyond the table are a pixel reader's matter
-    {"b/reallybig.bmp", 0x60003},      // 3000000 x 2000000: more than any BMP can hold
-    {"b/rgb16-880.bmp", 0},            // a zero blue mask reads as blue 0
-    {"b/rletopdown.bmp", 0x70001},     // RLE cannot be top-down
-    {"b/shortfile.bmp", 0},            // ends inside the pixels: the rest stays zero
-    {"q/pal1huffmsb.bmp", 0x60002},    // 64-byte OS/2 2.x header
+    {"b/badwidth.bmp", 0x60003},    // negative width
+    {"b/pal8badindex.bmp", 0},      // indices beyond the table are a pixel reader's matter
+    {"b/reallybig.bmp", 0x60003},   // 3000000 x 2000000: more than any BMP can hold
+    {"b/rgb16-880.bmp", 0},         // a zero blue mask reads as blue 0
+    {"b/rletopdown.bmp", 0x70001},  // RLE cannot be top-down
+    {"b/shortfile.bmp", 0},         // ends inside the pixels: the rest stays zero
+    {"q/pal1huffmsb.bmp", 0x60002}, // 64-byte OS/2 2.x header
     {"q/pal1p1.bmp", 0},
-    {"q/pal2.bmp", 0},                 // 2 bits per pixel loads; the workers say what they do with it
+    {"q/pal2.bmp", 0}, // 2 bits per pixel loads; the workers say what they do with it
     {"q/pal2color.bmp", 0},
     {"q/pal4rlecut.bmp", 0},
     {"q/pal4rletrns.bmp", 0},
-    {"q/pal8offs.bmp", 0},             // pixels after a gap, found through bfOffBits
+    {"q/pal8offs.bmp", 0}, // pixels after a gap, found through bfOffBits
     {"q/pal8os2-hs.bmp", 0},
     {"q/pal8os2-sz.bmp", 0},
-    {"q/pal8os2sp.bmp", 0},            // short core palette: the entries bfOffBits cuts off stay black
-    {"q/pal8os2v2-16.bmp", 0x60002},   // 16-byte OS/2 2.x header
+    {"q/pal8os2sp.bmp", 0},          // short core palette: the entries bfOffBits cuts off stay black
+    {"q/pal8os2v2-16.bmp", 0x60002}, // 16-byte OS/2 2.x header
     {"q/pal8os2v2-40sz.bmp", 0},
-    {"q/pal8os2v2-sz.bmp", 0x60002},   // 64-byte OS/2 2.x header
+    {"q/pal8os2v2-sz.bmp", 0x60002}, // 64-byte OS/2 2.x header
     {"q/pal8os2v2.bmp", 0x60002},
-    {"q/pal8oversizepal.bmp", 0},      // all 300 entries are kept
+    {"q/pal8oversizepal.bmp", 0}, // all 300 entries are kept
     {"q/pal8rlecut.bmp", 0},
     {"q/pal8rletrns.bmp", 0},
     {"q/rgb16-231.bmp", 0},
     {"q/rgb16-3103.bmp", 0},
     {"q/rgb16faketrns.bmp", 0},
-    {"q/rgb24jpeg.bmp", 0x60002},      // 124-byte V5 header (embedded JPEG)
+    {"q/rgb24jpeg.bmp", 0x60002}, // 124-byte V5 header (embedded JPEG)
     {"q/rgb24largepal.bmp", 0},
-    {"q/rgb24lprof.bmp", 0x60002},     // V5 header
-    {"q/rgb24png.bmp", 0x60002},       // V5 header (embedded PNG)
-    {"q/rgb24rle24.bmp", 0x60002},     // 64-byte OS/2 2.x header (RLE24)
+    {"q/rgb24lprof.bmp", 0x60002}, // V5 header
+    {"q/rgb24png.bmp", 0x60002},   // V5 header (embedded PNG)
+    {"q/rgb24rle24.bmp", 0x60002}, // 64-byte OS/2 2.x header (RLE24)
     {"q/rgb32-111110.bmp", 0},
     {"q/rgb32-7187.bmp", 0},
-    {"q/rgb32-xbgr.bmp", 0x60002},     // V5 header
+    {"q/rgb32-xbgr.bmp", 0x60002}, // V5 header
     {"q/rgb32fakealpha.bmp", 0},
-    {"q/rgb32h52.bmp", 0x60002},       // 52-byte header
-    {"q/rgba16-1924.bmp", 0x60002},    // V5 header
+    {"q/rgb32h52.bmp", 0x60002},    // 52-byte header
+    {"q/rgba16-1924.bmp", 0x60002}, // V5 header
     {"q/rgba16-4444.bmp", 0x60002},
     {"q/rgba16-5551.bmp", 0x60002},
     {"q/rgba32-1.bmp", 0x60002},
@@ -105,10 +105,10 @@ const std::map<std::string, std::int32_t> Outcomes = {
     {"q/rgba32-2.bmp", 0x60002},
     {"q/rgba32-61754.bmp", 0x60002},
     {"q/rgba32-81284.bmp", 0x60002},
-    {"q/rgba32abf.bmp", 0x60004},      // BI_ALPHABITFIELDS
-    {"q/rgba32h56.bmp", 0x60002},      // 56-byte header
-    {"q/rgba64.bmp", 0},               // 64 bits per pixel loads as it is
-    {"x/ba-bm.bmp", 0x60001},          // an OS/2 bitmap array, not "BM"
+    {"q/rgba32abf.bmp", 0x60004}, // BI_ALPHABITFIELDS
+    {"q/rgba32h56.bmp", 0x60002}, // 56-byte header
+    {"q/rgba64.bmp", 0},          // 64 bits per pixel loads as it is
+    {"x/ba-bm.bmp", 0x60001},     // an OS/2 bitmap array, not "BM"
 };
 
 TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
@@ -126,7 +126,8 @@ TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
             Loaded l = load(t, suite + "/" + key);
             if (expected == 0) {
                 EXPECT_EQ(l.ret, 0) << std::hex << "error 0x" << l.error;
-                EXPECT_EQ(t.block(l.handle).bytes.size(), 0u + t.block(l.handle).headerBytes + t.block(l.handle).imageBytes);
+                EXPECT_EQ(t.block(l.handle).bytes.size(),
+                          0u + t.block(l.handle).headerBytes + t.block(l.handle).imageBytes);
                 t.deleteImage(l.handle);
             } else {
                 EXPECT_EQ(l.ret, -1);
@@ -167,7 +168,8 @@ TEST(BmpSuite, LoadAnyAgreesWithTheBmpReader) {
             t.deleteImage(own.handle);
         }
     }
-    EXPECT_EQ(refusedHeaders, std::count_if(Outcomes.begin(), Outcomes.end(), [](const auto &o) { return o.second == 0x60002; }));
+    EXPECT_EQ(refusedHeaders,
+              std::count_if(Outcomes.begin(), Outcomes.end(), [](const auto &o) { return o.second == 0x60002; }));
 }
 
 // Files Pillow refuses (bit-field layouts it does not know, header sizes it does not read) or
@@ -246,7 +248,8 @@ TEST(BmpSuite, UncompressedPixelsMatchPillow) {
     NEED_SUITE();
     if (!pillowAvailable()) GTEST_SKIP() << "Debian python3 with python3-pil is not installed";
     TestHost t;
-    comparePictures(decodeBoth(t, suite, comparable(suite, false), [&](std::int32_t h) { return t.block(h); }), "as loaded");
+    comparePictures(decodeBoth(t, suite, comparable(suite, false), [&](std::int32_t h) { return t.block(h); }),
+                    "as loaded");
 }
 
 // Every loadable file, RLE ones included, through the library's own conversion to 24 bits.

@@ -100,11 +100,19 @@ const Kind Kinds[] = {
     {"rle4", [](TestHost &t) { return paletteImage(t, 4, 2); }, {8, 8, 8}},
     {"rle8", [](TestHost &t) { return paletteImage(t, 8, 1); }, {8, 8, 8}},
     {"rgb16", [](TestHost &t) { return deepImage(t, 16); }, {5, 5, 5}},
-    {"rgb16_565", [](TestHost &t) { return bitfieldImage(t, 16, {0xF800, 0x07E0, 0x001F}); }, {5, 6, 5}},
+    {"rgb16_565",
+     [](TestHost &t) {
+         return bitfieldImage(t, 16, {0xF800, 0x07E0, 0x001F});
+     },
+     {5, 6, 5}},
     {"rgb24", [](TestHost &t) { return deepImage(t, 24); }, {8, 8, 8}},
     {"rgb24_palette", [](TestHost &t) { return deepImage(t, 24, 3); }, {8, 8, 8}},
     {"rgb32", [](TestHost &t) { return deepImage(t, 32); }, {8, 8, 8}},
-    {"rgb32_bitfields", [](TestHost &t) { return bitfieldImage(t, 32, {0xFF0000, 0xFF00, 0xFF}); }, {8, 8, 8}},
+    {"rgb32_bitfields",
+     [](TestHost &t) {
+         return bitfieldImage(t, 32, {0xFF0000, 0xFF00, 0xFF});
+     },
+     {8, 8, 8}},
 };
 
 class WriteKinds : public testing::TestWithParam<Kind> {};
@@ -174,13 +182,15 @@ TEST(BmpWrite, PillowReadsOurFilesWithTheSamePixels) {
 TEST(BmpWrite, ExactBytesOfASmallImage) {
     TestHost t;
     std::string dir = scratchDir("bmp-write-golden");
-    std::int32_t image = t.createImage({2, 2, 24, 0, 0, 2835, 2835}, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
+    std::int32_t image =
+        t.createImage({2, 2, 24, 0, 0, 2835, 2835}, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
     ASSERT_EQ(save(t, image, dir + "/g.bmp"), 0);
     const Bytes golden = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                   // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,   // size, width, height, planes, bits, BI_RGB
-        16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+        'B', 'M', 70, 0, 0,    0,    0, 0, 0,    0,    54, 0,  0,  0,                    // file header
+        40,  0,   0,  0, 2,    0,    0, 0, 2,    0,    0,  0,  1,  0, 24, 0, 0, 0, 0, 0, // size, width, height, planes,
+                                                                                         // bits, BI_RGB
+        16,  0,   0,  0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0,  0,  0, 0,  0, 0, 0, 0, 0, 1,
+        2,   3,   4,  5, 6,    0,    0, 7, 8,    9,    10, 11, 12, 0, 0};
     EXPECT_EQ(readFile(dir + "/g.bmp"), golden);
     t.deleteImage(image);
 }
@@ -195,10 +205,8 @@ TEST(BmpWrite, Failures) {
         std::int32_t handle;
         std::int32_t code;
     } cases[] = {
-        {"no image", dir + "/none.bmp", 0, 0x50004},
-        {"freed image", dir + "/none.bmp", 0x7FFFFFF0, 0x50004},
-        {"no file name", "", image, 0x10005},
-        {"missing folder", dir + "/missing/x.bmp", image, 0x10001},
+        {"no image", dir + "/none.bmp", 0, 0x50004}, {"freed image", dir + "/none.bmp", 0x7FFFFFF0, 0x50004},
+        {"no file name", "", image, 0x10005},        {"missing folder", dir + "/missing/x.bmp", image, 0x10001},
         {"full disk", "/dev/full", image, 0x10003},
     };
     for (auto &c : cases) {

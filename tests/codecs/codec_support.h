@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +31,8 @@ inline bool havePillow() {
 
 // Runs tests/interop/<script> on the files, writing references into outDir; false on failure.
 inline bool runReference(const std::string &script, const std::string &outDir, const std::vector<std::string> &files) {
-    std::string cmd = std::string(python()) + " " + TESSEL_SOURCE_DIR + "/tests/interop/" + script + " '" + outDir + "'";
+    std::string cmd =
+        std::string(python()) + " " + TESSEL_SOURCE_DIR + "/tests/interop/" + script + " '" + outDir + "'";
     for (const std::string &f : files) cmd += " '" + f + "'";
     return std::system(cmd.c_str()) == 0;
 }
@@ -67,7 +68,9 @@ inline std::vector<std::uint8_t> rgbOf(const TestHost::Block &b) {
                 out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
                 continue;
             }
-            unsigned index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+            unsigned index = bits == 8   ? row[x]
+                             : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                         : (row[x / 8] >> (7 - x % 8)) & 1;
             const std::uint8_t *q = b.bytes.data() + 40 + 4 * index;
             out.insert(out.end(), {q[2], q[1], q[0]});
         }

@@ -42,7 +42,9 @@ TEST(LoadAny, OtherTypesAndFailedDetectionAreUnsupported) {
     std::string root = testdataDir();
     std::string dir = scratchDir("load-any");
     std::ofstream(dir + "/text.txt") << "just text";
-    std::ofstream(dir + "/pic.pic", std::ios::binary) << std::string("PICx\x1A" "y\0\0", 8);
+    std::ofstream(dir + "/pic.pic", std::ios::binary) << std::string("PICx\x1A"
+                                                                     "y\0\0",
+                                                                     8);
     std::vector<std::string> files = {dir + "/missing.png", dir + "/text.txt", dir + "/pic.pic", dir};
     if (!root.empty()) files.insert(files.end(), {root + "/wuffs/hippopotamus.tiff", root + "/exiftool/PCX.pcx"});
     TestHost t;

@@ -29,7 +29,8 @@ std::string bytesFile(const std::string &dir, const std::string &name, const std
     return path;
 }
 
-std::string bmpHeader(std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression) {
+std::string bmpHeader(std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::uint16_t bits,
+                      std::uint32_t compression) {
     std::string s = "BM" + std::string(12, '\0');
     auto put = [&](std::uint32_t v, int n) {
         for (int i = 0; i < n; ++i) s += char(v >> (8 * i));
@@ -56,11 +57,19 @@ TEST(DetectType, SignaturesAndFurtherChecks) {
     const std::string soi = "\xFF\xD8";
     const std::string jfif = soi + std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
     const std::string longApp0 = soi + std::string("\xFF\xE0\x00\x20JFIF\x00", 9) + std::string(25, 'x') + "\xFF\xDA";
-    const std::string exifAfterComment = soi + std::string("\xFF\xFE\x00\x04xy\xFF\xE1\x00\x08" "Exif\x00", 15);
+    const std::string exifAfterComment = soi + std::string("\xFF\xFE\x00\x04xy\xFF\xE1\x00\x08"
+                                                           "Exif\x00",
+                                                           15);
     const Case cases[] = {
         {"jfif", jfif, 2, "0"},
         {"long-app0", longApp0, 2, "0"},
-        {"exif", soi + std::string("\xFF\xE1\x00\x10" "Exif\x00", 9) + std::string(12, 'z'), 2, "1"},
+        {"exif",
+         soi +
+             std::string("\xFF\xE1\x00\x10"
+                         "Exif\x00",
+                         9) +
+             std::string(12, 'z'),
+         2, "1"},
         {"exif-after-comment", exifAfterComment, 2, "1"},
         {"sos-first", soi + std::string("\xFF\xDB\x00\x04\x01\x02\xFF\xDA", 8), 2, "0"},
         {"eoi", soi + "\xFF\xD9", 0, "0"},
@@ -75,9 +84,21 @@ TEST(DetectType, SignaturesAndFurtherChecks) {
         {"tiff-ii", std::string("II\x2A\x00", 4), 5, "0"},
         {"tiff-mm", std::string("MM\x00\x2A", 4), 5, "0"},
         {"tiff-wrong", std::string("II\x00\x2A", 4), 0, "0"},
-        {"pic", std::string("PICabc\x1A" "def\x00\x00", 12), 6, "0"},
-        {"pic-no-zero", std::string("PICabc\x1A" "def\x00\x01", 12), 0, "0"},
-        {"pic-ends", std::string("PICabc\x1A" "def", 10), 0, "0"},
+        {"pic",
+         std::string("PICabc\x1A"
+                     "def\x00\x00",
+                     12),
+         6, "0"},
+        {"pic-no-zero",
+         std::string("PICabc\x1A"
+                     "def\x00\x01",
+                     12),
+         0, "0"},
+        {"pic-ends",
+         std::string("PICabc\x1A"
+                     "def",
+                     10),
+         0, "0"},
         {"mag2", std::string("MAKI02  comment\x1A\x00", 17), 7, "0"},
         {"mag2-bad", std::string("MAKI02  comment\x1A\x01", 17), 0, "0"},
         {"mag1a", std::string("MAKI01A ") + std::string(23, ' ') + "\x1A", 7, "1"},
@@ -142,8 +163,8 @@ TEST(DetectType, MarkerWalkIsBoundedByTheFile) {
 TEST(DetectType, SuiteFilesAreDetectedByContent) {
     std::string root = testdataDir();
     if (root.empty()) GTEST_SKIP() << "no test suites";
-    const std::map<std::string, std::int32_t> codes = {{"BMP", 1}, {"JPEG", 2}, {"PNG", 3}, {"GIF", 4},
-                                                       {"TIFF", 5}, {"PCX", 8}, {"unknown", 0}, {"BMP-BA", 0}};
+    const std::map<std::string, std::int32_t> codes = {{"BMP", 1},  {"JPEG", 2}, {"PNG", 3},     {"GIF", 4},
+                                                       {"TIFF", 5}, {"PCX", 8},  {"unknown", 0}, {"BMP-BA", 0}};
     std::ifstream tsv(root + "/EXPECTATIONS.tsv");
     std::string line;
     TestHost t;

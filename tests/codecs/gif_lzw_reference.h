@@ -100,8 +100,10 @@ inline const LzwString *findString(const LzwString &key, const LzwString *array,
         std::int32_t mid = lo + (hi - lo) / 2;
         int c = compareLzwStrings(&key, &array[mid]);
         if (c == 0) return &array[mid];
-        if (c < 0) hi = mid - 1;
-        else lo = mid + 1;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
     }
     return nullptr;
 }

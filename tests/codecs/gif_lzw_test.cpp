@@ -20,7 +20,6 @@
 
 using namespace giftest;
 
-
 namespace {
 
 // ---- bit packing ---------------------------------------------------------------------------
@@ -39,7 +38,8 @@ TEST(CopyBits, MatchesBitByBitCopyAndKeepsOtherBits) {
         std::size_t s = srcByte * 8 + srcBit, d = dstByte * 8 + dstBit;
         for (std::int32_t i = 0; i < count; ++i) {
             std::size_t bit = d + std::size_t(i);
-            expect[bit >> 3] = std::uint8_t((expect[bit >> 3] & ~(1u << (bit & 7))) | (bitAt(src, s + std::size_t(i)) << (bit & 7)));
+            expect[bit >> 3] =
+                std::uint8_t((expect[bit >> 3] & ~(1u << (bit & 7))) | (bitAt(src, s + std::size_t(i)) << (bit & 7)));
         }
         gifref::copyBits(dst.data(), dstByte, dstBit, src.data(), srcByte, srcBit, count);
         ASSERT_EQ(dst, expect) << "round " << round << " count " << count;
@@ -75,7 +75,8 @@ std::vector<std::string> insertAll(const std::vector<std::string> &keys) {
     }
     std::vector<std::string> out;
     for (std::int32_t i = 0; i < count; ++i)
-        out.emplace_back(reinterpret_cast<const char *>(records[std::size_t(i)].start), std::size_t(records[std::size_t(i)].length));
+        out.emplace_back(reinterpret_cast<const char *>(records[std::size_t(i)].start),
+                         std::size_t(records[std::size_t(i)].length));
     return out;
 }
 
@@ -86,10 +87,12 @@ TEST(ReferenceInsertSorted, InsertsAtTheTrueSortedPosition) {
     EXPECT_EQ(insertAll({"B", "AAA", "C", "A", "BB", "B"}), (std::vector<std::string>{"A", "B", "C", "BB", "AAA"}));
     std::mt19937 rng(3);
     std::vector<std::string> keys, sorted;
-    for (int i = 0; i < 500; ++i) keys.push_back(std::string(1 + rng() % 3, char('a' + rng() % 5)) + char('a' + rng() % 7));
+    for (int i = 0; i < 500; ++i)
+        keys.push_back(std::string(1 + rng() % 3, char('a' + rng() % 5)) + char('a' + rng() % 7));
     sorted = insertAll(keys);
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        ASSERT_TRUE(sorted[i - 1].size() < sorted[i].size() || (sorted[i - 1].size() == sorted[i].size() && sorted[i - 1] < sorted[i]))
+        ASSERT_TRUE(sorted[i - 1].size() < sorted[i].size() ||
+                    (sorted[i - 1].size() == sorted[i].size() && sorted[i - 1] < sorted[i]))
             << sorted[i - 1] << " before " << sorted[i];
 }
 
@@ -102,7 +105,8 @@ Bytes subBlockData(const Bytes &stream, bool *framedWell = nullptr) {
     std::vector<std::size_t> lengths;
     while (i < stream.size() && stream[i] != 0) {
         lengths.push_back(stream[i]);
-        data.insert(data.end(), stream.begin() + std::ptrdiff_t(i) + 1, stream.begin() + std::ptrdiff_t(i + 1 + stream[i]));
+        data.insert(data.end(), stream.begin() + std::ptrdiff_t(i) + 1,
+                    stream.begin() + std::ptrdiff_t(i + 1 + stream[i]));
         i += 1 + stream[i];
     }
     well = i + 1 == stream.size();
@@ -155,8 +159,9 @@ struct EncodeCase {
 };
 
 std::string describe(const EncodeCase &c) {
-    return std::string(kindName(c.kind)) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " m=" +
-           std::to_string(c.m) + (c.interlaced ? " interlaced" : "") + (c.compress ? " dict=" + std::to_string(c.dictionary) : " literal");
+    return std::string(kindName(c.kind)) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+           " m=" + std::to_string(c.m) + (c.interlaced ? " interlaced" : "") +
+           (c.compress ? " dict=" + std::to_string(c.dictionary) : " literal");
 }
 
 std::vector<EncodeCase> encodeCases() {
@@ -267,7 +272,8 @@ TEST(GifLzwEncode, RejectsCodeSizesItCannotWrite) {
     for (int m : {-1, 0, 1, 9, 12}) {
         tessel::clearError();
         bool ok = true;
-        captureFile([&](std::FILE *f) { return ok = tessel::writeGifPixels(block.data(), 1, 1, m, f, false, true, 4095); });
+        captureFile(
+            [&](std::FILE *f) { return ok = tessel::writeGifPixels(block.data(), 1, 1, m, f, false, true, 4095); });
         EXPECT_FALSE(ok) << m;
         EXPECT_EQ(tessel::lastError(), 0x20001) << m;
     }
@@ -313,7 +319,7 @@ TEST(LzwEncode, PiecesOfAnySizeGiveTheStreamOfTheImageData) {
                 EXPECT_TRUE(encodeRaw(p.rows, m, piece, compress) == expect) << "m=" << m << " piece " << piece;
         }
     EXPECT_EQ(encodeRaw({1}, 2, 1), (Bytes{0x4C, 0x01})); // 3-bit codes 4, 1, 5
-    EXPECT_EQ(encodeRaw({}, 2, 1), (Bytes{0x2C}));  // clear, end
+    EXPECT_EQ(encodeRaw({}, 2, 1), (Bytes{0x2C}));        // clear, end
 }
 
 TEST(LzwEncode, SinkFailureIsReportedAndEndsWriting) {
@@ -369,8 +375,8 @@ Bytes reframe(const Bytes &stream, std::vector<std::size_t> chunks) { return fra
 struct Decoded {
     bool ok = false;
     unsigned depth = 0;
-    Bytes indices;  // top-down, width per row, unpacked from the DIB rows
-    Bytes block;    // the pixel block as written
+    Bytes indices; // top-down, width per row, unpacked from the DIB rows
+    Bytes block;   // the pixel block as written
     int nextByte = EOF;
 };
 
@@ -389,7 +395,9 @@ Decoded decode(const Bytes &stream, std::int32_t width, std::int32_t height, int
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t *row = &d.block[std::size_t(height - 1 - y) * stride];
         for (std::int32_t x = 0; x < width; ++x) {
-            unsigned v = depth == 8 ? row[x] : depth == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+            unsigned v = depth == 8   ? row[x]
+                         : depth == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                      : (row[x / 8] >> (7 - x % 8)) & 1;
             d.indices.push_back(std::uint8_t(v));
         }
     }
@@ -435,11 +443,17 @@ std::vector<DecodeCase> decodeCases() {
         {"stream without a leading clear", 2, {{1, 3}, {2, 3}, {6, 3}, {5, 4}}, 4, {1, 2, 1, 2}},
         // 1 2 "12" widen; clear (4 bits); 3 3 "33" at 3 bits again. Were an entry made for the
         // first code after the clear, code 6 would mean "1 2 3".
-        {"clear in mid-stream empties the table and narrows codes", 2,
-         {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {4, 4}, {3, 3}, {3, 3}, {6, 3}, {5, 4}}, 8, {1, 2, 1, 2, 3, 3, 3, 3}},
+        {"clear in mid-stream empties the table and narrows codes",
+         2,
+         {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {4, 4}, {3, 3}, {3, 3}, {6, 3}, {5, 4}},
+         8,
+         {1, 2, 1, 2, 3, 3, 3, 3}},
         // 6 = "2 1"; 7 arrives before it is defined: "1" followed by its own first index.
-        {"next free code is the previous string plus its first index", 2,
-         {{4, 3}, {2, 3}, {1, 3}, {7, 3}, {6, 4}, {5, 4}}, 6, {2, 1, 1, 1, 2, 1}},
+        {"next free code is the previous string plus its first index",
+         2,
+         {{4, 3}, {2, 3}, {1, 3}, {7, 3}, {6, 4}, {5, 4}},
+         6,
+         {2, 1, 1, 1, 2, 1}},
         {"bytes after the end code are ignored", 2, {{4, 3}, {1, 3}, {5, 3}, {0xFF, 8}, {0xFF, 8}}, 1, {1}},
         {"no end code: the stream ends with its bytes", 2, {{4, 3}, {1, 3}}, 2, {1}},
         // Corrupt streams: decoding stops.
@@ -451,10 +465,15 @@ std::vector<DecodeCase> decodeCases() {
     };
     cases.push_back(fullTable());
     for (int m : {-1, 0, 1, 12, 13, 255})
-        cases.push_back({"code size outside the usable range decodes nothing", m, {{1, 3}, {2, 3}, {3, 3}, {1, 3}}, 4, {}});
+        cases.push_back(
+            {"code size outside the usable range decodes nothing", m, {{1, 3}, {2, 3}, {3, 3}, {1, 3}}, 4, {}});
     // 9 to 11 bits are unusual but codable: literals keep their low bits.
     for (int m : {9, 10, 11})
-        cases.push_back({"wide code size", m, {{1u << m, unsigned(m + 1)}, {0x1F3, unsigned(m + 1)}, {(1u << m) + 1, unsigned(m + 1)}}, 1, {0xF3}});
+        cases.push_back({"wide code size",
+                         m,
+                         {{1u << m, unsigned(m + 1)}, {0x1F3, unsigned(m + 1)}, {(1u << m) + 1, unsigned(m + 1)}},
+                         1,
+                         {0xF3}});
     return cases;
 }
 
@@ -488,8 +507,8 @@ TEST_P(LzwDecodeTable, AsImageDataLeavesThePixelsNotProducedAtZero) {
 INSTANTIATE_TEST_SUITE_P(RawStreams, LzwDecodeTable, ::testing::ValuesIn(decodeCases()));
 
 // Straight into a caller's buffer of exactly the limit: the indices of the picture (cut at the
-// limit), fed whole or in small pieces, and nothing written past the limit. The limits straddle the point where the fast loop stops (the longest string plus the
-// copy overrun before the limit).
+// limit), fed whole or in small pieces, and nothing written past the limit. The limits straddle the point where the
+// fast loop stops (the longest string plus the copy overrun before the limit).
 TEST(LzwDecode, StraightIntoABufferGivesThePicturesIndicesAndWritesNothingPastTheLimit) {
     constexpr std::uint8_t Guard = 0xA5;
     for (Kind kind : {Kind::Random, Kind::Flat, Kind::Stripes, Kind::Gradient, Kind::Dithered})
@@ -678,7 +697,9 @@ TEST(GifLzwCodec, AllocationFailuresAreReportedAndFreed) {
         Bytes expect = encodeStream(p, 8, false, compress);
         walkWorker([&] {
             bool ok = false;
-            Bytes out = captureFile([&](std::FILE *f) { return ok = tessel::writeGifPixels(block.data(), 50, 20, 8, f, false, compress, 4095); });
+            Bytes out = captureFile([&](std::FILE *f) {
+                return ok = tessel::writeGifPixels(block.data(), 50, 20, 8, f, false, compress, 4095);
+            });
             if (ok) {
                 EXPECT_EQ(out, expect);
             }
@@ -713,7 +734,8 @@ TEST(GifLzwEncode, GiflibAndPillowDecodeOurStreams) {
     for (const EncodeCase &c : encodeCases()) {
         if (n++ % 3 != 0 && c.compress) continue;
         Picture p = makePicture(c.kind, c.width, c.height, c.m, std::uint32_t(n));
-        Bytes gif = wrapGif(encodeStream(p, c.m, c.interlaced, c.compress, c.dictionary), p.width, p.height, c.m, c.interlaced);
+        Bytes gif =
+            wrapGif(encodeStream(p, c.m, c.interlaced, c.compress, c.dictionary), p.width, p.height, c.m, c.interlaced);
         GiflibImage g = giflibDecode(gif);
         ASSERT_TRUE(g.ok) << describe(c);
         EXPECT_TRUE(g.indices == p.rows) << "giflib: " << describe(c);
@@ -723,7 +745,8 @@ TEST(GifLzwEncode, GiflibAndPillowDecodeOurStreams) {
     }
     if (!havePillow()) GTEST_SKIP() << "python3 with Pillow is not available";
     ASSERT_TRUE(pillowDecode(files));
-    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(readBytes(files[i] + ".pil") == pictures[i].rows) << "Pillow: " << files[i];
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(readBytes(files[i] + ".pil") == pictures[i].rows) << "Pillow: " << files[i];
 }
 
 } // namespace

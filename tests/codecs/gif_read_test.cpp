@@ -110,7 +110,7 @@ struct ReadFixture : ::testing::Test {
         for (std::int32_t y = 0; y < h; ++y) {
             const std::uint8_t *row = b.pixels() + std::size_t(h - 1 - y) * stride;
             for (std::int32_t x = 0; x < w; ++x)
-                out.push_back(std::uint8_t(depth == 8 ? row[x]
+                out.push_back(std::uint8_t(depth == 8   ? row[x]
                                            : depth == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
                                                         : (row[x / 8] >> (7 - x % 8)) & 1));
         }
@@ -132,7 +132,9 @@ struct ReadFixture : ::testing::Test {
     }
 };
 
-Picture smallPicture(int bits, std::int32_t w = 7, std::int32_t h = 5) { return makePicture(Kind::Random, w, h, bits, 11); }
+Picture smallPicture(int bits, std::int32_t w = 7, std::int32_t h = 5) {
+    return makePicture(Kind::Random, w, h, bits, 11);
+}
 
 TEST_F(ReadFixture, BothSignaturesLoadAndAnyOtherFails) {
     Picture p = smallPicture(8);
@@ -209,7 +211,8 @@ TEST_F(ReadFixture, DepthFollowsTheTableSize) {
     for (const Case &c : cases) {
         Picture p = smallPicture(c.tableBits, 9, 4);
         int m = std::max(c.tableBits, 2);
-        Loaded l = load(save(GifBuilder().signature().screen(9, 4, c.tableBits).table(c.tableBits, 0x0A0B0C).image(p, m).trailer().b));
+        Loaded l = load(save(
+            GifBuilder().signature().screen(9, 4, c.tableBits).table(c.tableBits, 0x0A0B0C).image(p, m).trailer().b));
         ASSERT_EQ(l.ret, 0);
         EXPECT_EQ(t.block(l.handle).bitCount(), c.depth) << c.tableBits;
         EXPECT_EQ(clrUsed(l.handle), 1u << c.tableBits);
@@ -247,8 +250,8 @@ TEST_F(ReadFixture, InformationRecord) {
                                 .b);
     Loaded colours = loadEx(path, {0, -1, -1, -1, -1, -1, -1, -1, -1});
     ASSERT_EQ(colours.ret, 0);
-    EXPECT_EQ(colours.info, (std::vector<std::int32_t>{0x1 | 0x8 | 0x10, 0x400000 + 5 * 0x010203, 0x100000 + 2 * 0x010203,
-                                                        20, 10, 3, 2, 0, 0}));
+    EXPECT_EQ(colours.info, (std::vector<std::int32_t>{0x1 | 0x8 | 0x10, 0x400000 + 5 * 0x010203,
+                                                       0x100000 + 2 * 0x010203, 20, 10, 3, 2, 0, 0}));
     EXPECT_EQ(this->colours(colours.handle)[0], 0x400000u) << "the local table replaces the global one";
     EXPECT_EQ(clrUsed(colours.handle), 8u);
     EXPECT_EQ(t.block(colours.handle).bitCount(), 4);
@@ -256,13 +259,15 @@ TEST_F(ReadFixture, InformationRecord) {
 
     Loaded indices = loadEx(path, {0x30000});
     ASSERT_EQ(indices.ret, 0);
-    EXPECT_EQ(indices.info, (std::vector<std::int32_t>{0x1 | 0x8 | 0x10 | 0x10000 | 0x20000, 5, 2, 20, 10, 3, 2, 0, 0}));
+    EXPECT_EQ(indices.info,
+              (std::vector<std::int32_t>{0x1 | 0x8 | 0x10 | 0x10000 | 0x20000, 5, 2, 20, 10, 3, 2, 0, 0}));
     t.deleteImage(indices.handle);
 }
 
 TEST_F(ReadFixture, FilesWithoutAGlobalTable) {
     Picture p = smallPicture(2, 4, 4);
-    Loaded local = loadEx(save(GifBuilder().signature().screen(4, 4, 0).gce(true, 1).image(p, 2, 0, 0, 2, 0x203040).trailer().b));
+    Loaded local =
+        loadEx(save(GifBuilder().signature().screen(4, 4, 0).gce(true, 1).image(p, 2, 0, 0, 2, 0x203040).trailer().b));
     ASSERT_EQ(local.ret, 0);
     EXPECT_EQ(local.info, (std::vector<std::int32_t>{0x8, 0x203040 + 0x010203, 0, 4, 4, 0, 0, 0, 0}));
     t.deleteImage(local.handle);
@@ -277,7 +282,8 @@ TEST_F(ReadFixture, FilesWithoutAGlobalTable) {
 
 TEST_F(ReadFixture, InterlacedImagesComeBackInRowOrder) {
     Picture p = smallPicture(8, 11, 19);
-    Loaded l = loadEx(save(GifBuilder().signature().screen(11, 19, 8).table(8, 0).image(p, 8, 0, 0, 0, 0, true).trailer().b));
+    Loaded l =
+        loadEx(save(GifBuilder().signature().screen(11, 19, 8).table(8, 0).image(p, 8, 0, 0, 0, 0, true).trailer().b));
     ASSERT_EQ(l.ret, 0);
     EXPECT_EQ(indices(l.handle), p.rows);
     EXPECT_EQ(l.info[0], 0x10 | 0x80);
@@ -308,7 +314,8 @@ TEST_F(ReadFixture, ArgumentsAndFiles) {
     EXPECT_EQ(failed.info, (std::vector<std::int32_t>{0x30000, 1, 2, 3, 4, 5, 6, 7, 8}));
     // A frame of width 0 is refused by image creation.
     Picture empty{0, 5, {}};
-    EXPECT_EQ(load(save(GifBuilder().signature().screen(7, 5, 8).table(8, 0).image(empty, 8).trailer().b)).error, 0x40004);
+    EXPECT_EQ(load(save(GifBuilder().signature().screen(7, 5, 8).table(8, 0).image(empty, 8).trailer().b)).error,
+              0x40004);
 }
 
 TEST_F(ReadFixture, AllocationFailuresAreReportedAndFreed) {
@@ -394,8 +401,8 @@ TEST_F(ReadFixture, CorpusFilesMatchGiflibAndPillow) {
                       "  open(out, 'wb').write(im.crop((l, t, l + w, t + h)).tobytes())\"";
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         const GiflibImage &g = loaded[i].g;
-        cmd += " '" + loaded[i].path + "|" + std::to_string(g.left) + "|" + std::to_string(g.top) + "|" + std::to_string(g.width) +
-               "|" + std::to_string(g.height) + "|" + dir + "/pil" + std::to_string(i) + "'";
+        cmd += " '" + loaded[i].path + "|" + std::to_string(g.left) + "|" + std::to_string(g.top) + "|" +
+               std::to_string(g.width) + "|" + std::to_string(g.height) + "|" + dir + "/pil" + std::to_string(i) + "'";
     }
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (std::size_t i = 0; i < loaded.size(); ++i) {

@@ -25,7 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct Picture {
     std::int32_t width = 0, height = 0;
     Bytes rows;
-    std::uint8_t at(std::int32_t x, std::int32_t y) const { return rows[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint8_t at(std::int32_t x, std::int32_t y) const {
+        return rows[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 // The picture as the bottom-up, 4-byte padded pixel block of an 8-bit DIB.
@@ -33,8 +35,8 @@ inline Bytes dibBlock(const Picture &p) {
     std::size_t stride = (std::size_t(p.width) + 3) & ~std::size_t(3);
     Bytes b(stride * std::size_t(p.height) + 1, 0xEE); // padding bytes hold junk on purpose
     for (std::int32_t y = 0; y < p.height && p.width > 0; ++y)
-        std::memcpy(b.data() + std::size_t(p.height - 1 - y) * stride, p.rows.data() + std::size_t(y) * std::size_t(p.width),
-                    std::size_t(p.width));
+        std::memcpy(b.data() + std::size_t(p.height - 1 - y) * stride,
+                    p.rows.data() + std::size_t(y) * std::size_t(p.width), std::size_t(p.width));
     return b;
 }
 

@@ -26,8 +26,10 @@ struct WriteFixture : ::testing::Test {
     int files = 0;
 
     std::string path() { return dir + "/" + std::to_string(files++) + ".gif"; }
-    std::int32_t image8(const Picture &p, std::vector<std::int32_t> palette, std::int32_t xres = 0, std::int32_t yres = 0) {
-        return t.createImage({p.width, p.height, 8, 0, 0, xres, yres, std::int32_t(palette.size()), 0}, palette, dibBlock(p));
+    std::int32_t image8(const Picture &p, std::vector<std::int32_t> palette, std::int32_t xres = 0,
+                        std::int32_t yres = 0) {
+        return t.createImage({p.width, p.height, 8, 0, 0, xres, yres, std::int32_t(palette.size()), 0}, palette,
+                             dibBlock(p));
     }
     struct Written {
         std::int32_t ret, error;
@@ -52,8 +54,8 @@ Bytes singleFile(const Picture &p, const std::vector<std::int32_t> &palette, int
     Bytes f;
     const char *sig = gce.size() ? "GIF89a" : "GIF87a";
     f.insert(f.end(), sig, sig + 6);
-    f.insert(f.end(), {std::uint8_t(p.width), std::uint8_t(p.width >> 8), std::uint8_t(p.height), std::uint8_t(p.height >> 8),
-                       std::uint8_t(0xF0 + b - 1), background, aspect});
+    f.insert(f.end(), {std::uint8_t(p.width), std::uint8_t(p.width >> 8), std::uint8_t(p.height),
+                       std::uint8_t(p.height >> 8), std::uint8_t(0xF0 + b - 1), background, aspect});
     for (int i = 0; i < (1 << b); ++i) {
         std::int32_t c = i < int(palette.size()) ? palette[std::size_t(i)] : 0;
         f.insert(f.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
@@ -112,11 +114,21 @@ TEST_F(WriteFixture, OptionsOfTheInformationRecord) {
         Bytes expect;
     } cases[] = {
         {"square pixels", {0}, singleFile(p, palette, 2, false, {}, 0, 49)},
-        {"transparent colour found", {0x8, 0x445566}, singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 2, 0}, 0, 49)},
-        {"first of equal colours", {0x8, 0x7F112233}, singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 1, 0}, 0, 49)},
-        {"transparent colour missing", {0x8, 0x999999}, singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49)},
-        {"transparent index clamped high", {0x20008, 300}, singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 255, 0}, 0, 49)},
-        {"transparent index clamped low", {0x20008, -5}, singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49)},
+        {"transparent colour found",
+         {0x8, 0x445566},
+         singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 2, 0}, 0, 49)},
+        {"first of equal colours",
+         {0x8, 0x7F112233},
+         singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 1, 0}, 0, 49)},
+        {"transparent colour missing",
+         {0x8, 0x999999},
+         singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49)},
+        {"transparent index clamped high",
+         {0x20008, 300},
+         singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 255, 0}, 0, 49)},
+        {"transparent index clamped low",
+         {0x20008, -5},
+         singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49)},
         {"background colour", {0x10, 0, 0x445566}, singleFile(p, palette, 2, false, {}, 2, 49)},
         {"background index", {0x10010, 0, 3}, singleFile(p, palette, 2, false, {}, 3, 49)},
         {"background without its flag", {0x10000, 0, 3}, singleFile(p, palette, 2, false, {}, 0, 49)},
@@ -291,7 +303,8 @@ TEST_F(WriteFixture, AnyDepthIsReducedToAPaletteFirst) {
     EXPECT_EQ(wide.file[10], 0xF7);
     // Frames of several depths in one animation.
     std::vector<std::uint32_t> colours;
-    std::int32_t deep = image24(t, 30, 7, [](std::int32_t k) { return std::uint32_t(k % 50) * 0x030201u; }, &colours);
+    std::int32_t deep = image24(
+        t, 30, 7, [](std::int32_t k) { return std::uint32_t(k % 50) * 0x030201u; }, &colours);
     Variable &handles = t.ints({mono, deep, four, rle});
     Written ani = write("ts_DIBtoGIFAni", {string(out), variable(handles), integer(4), integer(3)}, out);
     ASSERT_EQ(ani.ret, 0);
@@ -307,7 +320,8 @@ TEST_F(WriteFixture, AnyDepthIsReducedToAPaletteFirst) {
 
 TEST_F(WriteFixture, ReductionFailuresAreReportedAndFreed) {
     std::vector<std::uint32_t> colours;
-    std::int32_t image = image24(t, 50, 40, [](std::int32_t k) { return std::uint32_t(k) * 0x0F0D0Bu & 0xFFFFFFu; }, &colours);
+    std::int32_t image = image24(
+        t, 50, 40, [](std::int32_t k) { return std::uint32_t(k) * 0x0F0D0Bu & 0xFFFFFFu; }, &colours);
     TestHost::Block before = t.block(image);
     Variable &handles = t.ints({image});
     std::string out = path();
@@ -344,8 +358,8 @@ TEST_F(WriteFixture, AnimationLayout) {
     f.insert(f.end(), {3, 1, 0, 0, 0});
     auto frame = [&](const Picture &p, const std::vector<std::int32_t> &palette, int bits) {
         int m = std::max(bits, 2);
-        f.insert(f.end(), {0x21, 0xF9, 4, 0, 7, 0, 0, 0, 0x2C, 0, 0, 0, 0, std::uint8_t(p.width), 0, std::uint8_t(p.height), 0,
-                           std::uint8_t(0x80 + bits - 1)});
+        f.insert(f.end(), {0x21, 0xF9, 4, 0, 7, 0, 0, 0, 0x2C, 0, 0, 0, 0, std::uint8_t(p.width), 0,
+                           std::uint8_t(p.height), 0, std::uint8_t(0x80 + bits - 1)});
         for (int i = 0; i < (1 << bits); ++i) {
             std::int32_t c = i < int(palette.size()) ? palette[std::size_t(i)] : 0;
             f.insert(f.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
@@ -468,7 +482,8 @@ TEST_F(WriteFixture, AnimationsDecodeFrameByFrameInPillow) {
     std::string out = path();
     ASSERT_EQ(write("ts_DIBtoGIFAni", {string(out), variable(handles), integer(2), integer(25)}, out).ret, 0);
     std::string cmd = "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                      "out = open(sys.argv[1] + '.txt', 'w')\nout.write('%d %d %d\\n' % (im.n_frames, im.info['loop'], im.size[0] * 1000 + im.size[1]))\n"
+                      "out = open(sys.argv[1] + '.txt', 'w')\nout.write('%d %d %d\\n' % (im.n_frames, im.info['loop'], "
+                      "im.size[0] * 1000 + im.size[1]))\n"
                       "for i in range(im.n_frames):\n  im.seek(i)\n  out.write('%d\\n' % im.info['duration'])\"";
     ASSERT_EQ(std::system((cmd + " '" + out + "'").c_str()), 0);
     Bytes text = readBytes(out + ".txt");
@@ -501,7 +516,9 @@ std::vector<std::uint32_t> pixelColours(TestHost &t, std::int32_t handle) {
     for (std::int32_t y = 0; y < h; ++y) {
         const std::uint8_t *row = b.pixels() + std::size_t(h - 1 - y) * stride;
         for (std::int32_t x = 0; x < w; ++x) {
-            unsigned v = depth == 8 ? row[x] : depth == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+            unsigned v = depth == 8   ? row[x]
+                         : depth == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                      : (row[x / 8] >> (7 - x % 8)) & 1;
             const std::uint8_t *q = &b.bytes[40 + 4 * v];
             out.push_back(std::uint32_t(q[2]) << 16 | std::uint32_t(q[1]) << 8 | q[0]);
         }

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string> jpegSuiteFiles() {
     std::vector<std::string> files;
-    for (const char *folder : {"libjpeg-turbo", "mozilla-jpeg", "jpeg-decoder", "wuffs", "wuffs/artificial-jpeg", "exiftool"})
+    for (const char *folder :
+         {"libjpeg-turbo", "mozilla-jpeg", "jpeg-decoder", "wuffs", "wuffs/artificial-jpeg", "exiftool"})
         for (const char *ext : {".jpg", ".jpeg"})
             for (const std::string &f : suiteFiles(folder, ext))
                 if (slurp(f).rfind("\xFF\xD8", 0) == 0) files.push_back(f);
@@ -67,7 +68,8 @@ TEST(JpegSuite, MatchesPillowsDecode) {
         EXPECT_TRUE(std::memcmp(expected.data(), ours.data(), ours.size()) == 0) << "pixels differ";
         const std::size_t stride = (std::size_t(w) * 3 + 3) / 4 * 4;
         for (int y = 0; y < hgt && stride > std::size_t(w) * 3; ++y)
-            for (std::size_t i = std::size_t(w) * 3; i < stride; ++i) ASSERT_EQ(b.pixels()[stride * y + i], 0) << "padding";
+            for (std::size_t i = std::size_t(w) * 3; i < stride; ++i)
+                ASSERT_EQ(b.pixels()[stride * y + i], 0) << "padding";
         ++compared;
     }
     EXPECT_GE(compared, 60);

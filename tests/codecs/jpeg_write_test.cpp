@@ -52,7 +52,8 @@ TEST(JpegWrite, OpensInPillowCloseToTheSource) {
         EXPECT_EQ(v.at("info.progressive"), progressive ? "1" : "");
         ASSERT_EQ(v.pixels.size(), source.size());
         int worst = 0;
-        for (std::size_t i = 0; i < source.size(); ++i) worst = std::max(worst, std::abs(int(std::uint8_t(v.pixels[i])) - source[i]));
+        for (std::size_t i = 0; i < source.size(); ++i)
+            worst = std::max(worst, std::abs(int(std::uint8_t(v.pixels[i])) - source[i]));
         EXPECT_LE(worst, 4);
         std::int32_t back = load(t, "ts_JPGtoDIB", file);
         std::vector<std::uint8_t> ours = rgbOf(t.block(back));
@@ -91,8 +92,10 @@ struct DensityCase {
 
 TEST(JpegWrite, ResolutionBecomesDotsPerInch) {
     if (!havePillow()) GTEST_SKIP() << "no Pillow";
-    const DensityCase cases[] = {{2835, 2835, "1", "[72,72]"}, {3780, 1181, "1", "[96,30]"},
-                                 {2835, 0, "0", "[1,1]"},      {0, 0, "0", "[1,1]"},
+    const DensityCase cases[] = {{2835, 2835, "1", "[72,72]"},
+                                 {3780, 1181, "1", "[96,30]"},
+                                 {2835, 0, "0", "[1,1]"},
+                                 {0, 0, "0", "[1,1]"},
                                  {-5, 100000000, "1", "[1,65535]"}};
     std::string dir = scratchDir("jpeg-density");
     TestHost t;

@@ -2,8 +2,8 @@
 
 #include <png.h>
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 #include "alloc_walk.h"
 #include "codec_support.h"
@@ -26,8 +26,8 @@ std::string chunkData(const std::string &png, const char *type) {
     return "none";
 }
 
-std::int32_t writeEx(TestHost &t, const std::string &file, std::int32_t image, std::initializer_list<std::int32_t> options,
-                     Arg comment = omitted()) {
+std::int32_t writeEx(TestHost &t, const std::string &file, std::int32_t image,
+                     std::initializer_list<std::int32_t> options, Arg comment = omitted()) {
     Variable &info = t.intArray(9);
     std::int32_t i = 0;
     for (std::int32_t v : options) tshost::ints(info)[i++] = v;
@@ -35,7 +35,8 @@ std::int32_t writeEx(TestHost &t, const std::string &file, std::int32_t image, s
 }
 
 std::int32_t paletteImage(TestHost &t) {
-    std::vector<std::int32_t> palette = {0x000000, 0x112233, 0x445566, 0xFF0000, 0x778899, 0x00FF00, 0xAABBCC, 0xFF0000};
+    std::vector<std::int32_t> palette = {0x000000, 0x112233, 0x445566, 0xFF0000,
+                                         0x778899, 0x00FF00, 0xAABBCC, 0xFF0000};
     std::vector<std::uint8_t> px(4 * 4);
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i % 8);
     return t.createImage({4, 4, 8, 0, 0, 0, 0, 8}, palette, px);
@@ -135,7 +136,10 @@ TEST(PngWriteEx, ColourTransparencyAndBackground) {
     TestHost t;
     std::int32_t image = t.createImage({3, 3, 32});
     const ExtrasCase cases[] = {
-        {"colour", {0x8 | 0x10, 0, 0, 0, 0x123456, 0xABCDEF}, std::string("\0\x12\0\x34\0\x56", 6), std::string("\0\xAB\0\xCD\0\xEF", 6)},
+        {"colour",
+         {0x8 | 0x10, 0, 0, 0, 0x123456, 0xABCDEF},
+         std::string("\0\x12\0\x34\0\x56", 6),
+         std::string("\0\xAB\0\xCD\0\xEF", 6)},
         {"index forms write nothing", {0x8 | 0x10 | 0x10000 | 0x20000, 0, 0, 0, 1, 1}, "none", "none"},
     };
     for (const ExtrasCase &c : cases) {
@@ -179,7 +183,9 @@ TEST(PngWriteEx, FilesPassPngcheck) {
     for (std::int32_t image : {paletteImage(t), t.createImage({5, 3, 24, 0, 0, 2835, 2835})})
         for (std::int32_t extra : {0, 0x40, 0x10000 | 0x20000}) {
             std::string file = dir + "/f" + std::to_string(n++) + ".png";
-            ASSERT_EQ(writeEx(t, file, image, {all | extra, 9, PNG_ALL_FILTERS, 100000, 0xFF0000, 0x112233}, string("a\r\nb")), 0);
+            ASSERT_EQ(writeEx(t, file, image, {all | extra, 9, PNG_ALL_FILTERS, 100000, 0xFF0000, 0x112233},
+                              string("a\r\nb")),
+                      0);
             EXPECT_EQ(std::system(("pngcheck -v '" + file + "' >/dev/null 2>&1").c_str()), 0) << file;
         }
 }
@@ -188,7 +194,8 @@ TEST(PngWriteEx, OptionsMustBeAnIntegerVariable) {
     TestHost t;
     std::int32_t image = t.createImage({2, 2, 24});
     Variable &text = t.bytes(36);
-    EXPECT_EQ(t.call("ts_DIBtoPNGex", {string(scratchDir("pngex-type") + "/x.png"), integer(image), variable(text)}), 6);
+    EXPECT_EQ(t.call("ts_DIBtoPNGex", {string(scratchDir("pngex-type") + "/x.png"), integer(image), variable(text)}),
+              6);
     t.deleteImage(image);
     tessel::clearError();
     EXPECT_FALSE(tessel::writePngEx(nullptr, nullptr, tessel::PngInfo{}, nullptr));
@@ -211,7 +218,10 @@ TEST(PngWriteEx, AllocationFailuresAreReportedAndLeaveTheImageAlone) {
     std::int32_t image = paletteImage(t);
     TestHost::Block before = t.block(image);
     walkAllocations(
-        t, [&] { return writeEx(t, file, image, {0x20 | 0x8, 0, 0, 0, 0xFF0000}, string("note")) == 0; },
+        t,
+        [&] {
+            return writeEx(t, file, image, {0x20 | 0x8, 0, 0, 0, 0xFF0000}, string("note")) == 0;
+        },
         [&](std::int64_t) {
             EXPECT_EQ(t.lastError(), 0x30001);
             EXPECT_EQ(t.block(image), before);
@@ -226,7 +236,8 @@ TEST(PngAlpha, MatchesPillowsAlphaBand) {
     std::vector<std::string> files;
     for (const std::string &f : suiteFiles("pngsuite", ".png")) {
         std::string name = fs::path(f).filename().string();
-        if (name[0] != 'x' && (name.find("4a") != std::string::npos || name.find("6a") != std::string::npos)) files.push_back(f);
+        if (name[0] != 'x' && (name.find("4a") != std::string::npos || name.find("6a") != std::string::npos))
+            files.push_back(f);
     }
     if (files.empty()) GTEST_SKIP() << "no test suites";
     std::string dir = scratchDir("png-alpha");

@@ -21,7 +21,8 @@ struct Info {
 
 Info query(TestHost &t, const std::string &file, std::int32_t request, std::int32_t paletteElements = 16,
            std::int32_t infoElements = 9, std::int32_t headerElements = 9) {
-    Variable &info = t.intArray(infoElements), &header = t.intArray(headerElements), &palette = t.intArray(paletteElements);
+    Variable &info = t.intArray(infoElements), &header = t.intArray(headerElements),
+             &palette = t.intArray(paletteElements);
     tshost::ints(info)[0] = request;
     Info r;
     r.ret = t.call("ts_InfoPNG", {string(file), variable(info), variable(header), variable(palette)});
@@ -95,7 +96,8 @@ TEST(PngInfo, PaletteVariableGrowsOnlyAboveSixteenEntries) {
         ASSERT_TRUE(writeFixture(dir + "/p.png", s));
         Variable &info = t.intArray(9), &header = t.intArray(9), &palette = t.intArray(16);
         void *before = palette.rec.data;
-        ASSERT_EQ(t.call("ts_InfoPNG", {string(dir + "/p.png"), variable(info), variable(header), variable(palette)}), 0);
+        ASSERT_EQ(t.call("ts_InfoPNG", {string(dir + "/p.png"), variable(info), variable(header), variable(palette)}),
+                  0);
         EXPECT_EQ(palette.rec.count, n);
         EXPECT_EQ(palette.rec.data == before, n == 16);
         EXPECT_EQ(tshost::ints(palette)[n - 1], (n - 1) << 16 | (256 - n) << 8 | 9);

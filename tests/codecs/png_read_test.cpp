@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include <sys/resource.h>
 #include <cmath>
+#include <sys/resource.h>
 
 #include "alloc_walk.h"
 #include "codec_support.h"
@@ -89,10 +89,10 @@ struct DepthCase {
 TEST(PngRead, DepthsAndTablesFollowTheColourType) {
     if (testdataDir().empty()) GTEST_SKIP() << "no test suites";
     const DepthCase cases[] = {
-        {"basn0g01", 1, 2},  {"basn0g02", 4, 4},  {"basn0g04", 4, 16}, {"basn0g08", 8, 256},
-        {"basn0g16", 8, 256}, {"basn2c08", 24, 0}, {"basn2c16", 24, 0}, {"basn3p01", 1, 2},
-        {"basn3p02", 4, 4},  {"basn3p04", 4, 15}, {"basn3p08", 8, 256}, {"basn4a08", 8, 256},
-        {"basn4a16", 8, 256}, {"basn6a08", 24, 0}, {"basn6a16", 24, 0}, {"basi0g02", 4, 4},
+        {"basn0g01", 1, 2},   {"basn0g02", 4, 4},  {"basn0g04", 4, 16},  {"basn0g08", 8, 256},
+        {"basn0g16", 8, 256}, {"basn2c08", 24, 0}, {"basn2c16", 24, 0},  {"basn3p01", 1, 2},
+        {"basn3p02", 4, 4},   {"basn3p04", 4, 15}, {"basn3p08", 8, 256}, {"basn4a08", 8, 256},
+        {"basn4a16", 8, 256}, {"basn6a08", 24, 0}, {"basn6a16", 24, 0},  {"basi0g02", 4, 4},
     };
     TestHost t;
     for (const DepthCase &c : cases) {
@@ -126,7 +126,8 @@ TEST(PngRead, TwoBitGreyWidensToFourBitsWithTheRamp) {
         ASSERT_TRUE(writeFixture(file, s));
         TestHost::Block b = loadBlock(t, file);
         ASSERT_EQ(b.bitCount(), 4);
-        EXPECT_EQ(quads(b, 4), (std::vector<std::uint8_t>{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0}));
+        EXPECT_EQ(quads(b, 4),
+                  (std::vector<std::uint8_t>{0, 0, 0, 0, 85, 85, 85, 0, 170, 170, 170, 0, 255, 255, 255, 0}));
         const std::size_t stride = (width * 4 + 31) / 32 * 4;
         const std::uint8_t *top = b.pixels() + stride, *bottom = b.pixels();
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -218,7 +219,8 @@ std::string asPaletteTwin(const std::string &png) {
             out += chunk("IHDR", data);
         } else if (type == "IDAT" && !havePalette) { // PLTE goes after gAMA, before the data
             std::string plte;
-            for (int i = 0, step = 255 / ((1 << depth) - 1); i < (1 << depth); ++i) plte += std::string(3, char(i * step));
+            for (int i = 0, step = 255 / ((1 << depth) - 1); i < (1 << depth); ++i)
+                plte += std::string(3, char(i * step));
             out += chunk("PLTE", plte) + png.substr(pos, 12 + n);
             havePalette = true;
         } else if (type != "tRNS" && type != "bKGD" && type != "sBIT") {
@@ -341,7 +343,8 @@ TEST(PngRead, HugeDimensionsAreRefusedAsOutOfMemory) {
     ihdr[0] = 0, ihdr[1] = 0, ihdr[2] = 0x80, ihdr[3] = 0; // width 32768
     ihdr[4] = 0, ihdr[5] = 0, ihdr[6] = 0x80, ihdr[7] = 0; // height 32768
     ihdr[8] = 8, ihdr[9] = 2;
-    std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", std::string(8, '\0')) + chunk("IEND", "");
+    std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", std::string(8, '\0')) +
+                       chunk("IEND", "");
     std::ofstream(dir + "/h.png", std::ios::binary) << file;
     TestHost t;
     std::int64_t live = t.liveBlocks();
@@ -360,8 +363,8 @@ TEST(PngRead, HugeUnusedChunksInTinyFilesCostNothing) {
     TestHost t;
     for (const char *type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf"}) {
         SCOPED_TRACE(type);
-        std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + std::string("\x60\0\0\0", 4) + type +
-                           "Comment";
+        std::string file =
+            std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + std::string("\x60\0\0\0", 4) + type + "Comment";
         std::ofstream(dir + "/c.png", std::ios::binary) << file;
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
@@ -372,7 +375,8 @@ TEST(PngRead, HugeUnusedChunksInTinyFilesCostNothing) {
         EXPECT_EQ(load(t, "ts_PNGAtoDIB", dir + "/c.png"), 0);
         EXPECT_EQ(t.lastError(), 0x90001);
         Variable &info = t.intArray(9), &header = t.intArray(9), &palette = t.intArray(16);
-        EXPECT_EQ(t.call("ts_InfoPNG", {string(dir + "/c.png"), variable(info), variable(header), variable(palette)}), -1);
+        EXPECT_EQ(t.call("ts_InfoPNG", {string(dir + "/c.png"), variable(info), variable(header), variable(palette)}),
+                  -1);
         EXPECT_EQ(t.lastError(), 0x90001);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);

@@ -51,7 +51,9 @@ std::string indicesOf(const TestHost::Block &b) {
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x) {
             const std::uint8_t *row = b.pixels() + stride * y;
-            out += char(bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1);
+            out += char(bits == 8   ? row[x]
+                        : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                    : (row[x / 8] >> (7 - x % 8)) & 1);
         }
     return out;
 }

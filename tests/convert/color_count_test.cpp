@@ -133,7 +133,12 @@ TEST(CountColors, BitFieldMasksAgainstAPlainSet) {
             for (auto &v : values) v &= 0xFFFF;
         std::set<std::uint32_t> seen;
         for (std::uint32_t v : values) seen.insert(v & c.valueMask);
-        tessel::DibPtr dib = makeDib({.width = w, .height = h, .bits = c.bits, .compression = 3, .masks = c.masks, .pixels = packValues(w, h, c.bits, values)});
+        tessel::DibPtr dib = makeDib({.width = w,
+                                      .height = h,
+                                      .bits = c.bits,
+                                      .compression = 3,
+                                      .masks = c.masks,
+                                      .pixels = packValues(w, h, c.bits, values)});
         ASSERT_TRUE(dib);
         EXPECT_EQ(tessel::countColors(dib.get()), seen.size());
     }

@@ -18,10 +18,10 @@ TEST(DitherOption, DecodesKernelAndMode) {
         std::int32_t option;
         int kernel, mode;
     };
-    const Case cases[] = {{1, 1, 0},       {2, 2, 0},       {3, 3, 0},     {0x101, 1, 1}, {0x102, 2, 1},
-                          {0x103, 3, 1},   {0x201, 1, 2},   {0x202, 2, 2}, {0x203, 3, 2}, {0x100000, 0, 0},
-                          {0, 2, 0},       {4, 2, 0},       {0x100, 2, 0}, {0x301, 2, 0}, {0x104, 2, 0},
-                          {-1, 2, 0},      {0x10001, 2, 0}, {0x100001, 2, 0}, {0x200, 2, 0}};
+    const Case cases[] = {{1, 1, 0},     {2, 2, 0},       {3, 3, 0},        {0x101, 1, 1}, {0x102, 2, 1},
+                          {0x103, 3, 1}, {0x201, 1, 2},   {0x202, 2, 2},    {0x203, 3, 2}, {0x100000, 0, 0},
+                          {0, 2, 0},     {4, 2, 0},       {0x100, 2, 0},    {0x301, 2, 0}, {0x104, 2, 0},
+                          {-1, 2, 0},    {0x10001, 2, 0}, {0x100001, 2, 0}, {0x200, 2, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
         DitherChoice d = decodeDitherOption(c.option);
@@ -140,8 +140,8 @@ TEST(DiffusionEngine, MatchesTheReferenceForEveryKernelModeAndSize) {
     for (int kernel = 1; kernel <= 3; ++kernel)
         for (int mode = 0; mode <= 2; ++mode)
             for (const auto &size : sizes) {
-                SCOPED_TRACE(testing::Message() << "kernel " << kernel << " mode " << mode << " size " << size[0]
-                                                << "x" << size[1]);
+                SCOPED_TRACE(testing::Message()
+                             << "kernel " << kernel << " mode " << mode << " size " << size[0] << "x" << size[1]);
                 Picture p = randomPicture(size[0], size[1], seed++);
                 DitherChoice choice{kernel, mode};
                 EXPECT_EQ(runEngine(p, choice), runReference(p, choice));

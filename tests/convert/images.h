@@ -21,13 +21,22 @@ struct ImageDesc {
     std::vector<std::uint32_t> masks{};   // red, green, blue for BI_BITFIELDS
     std::vector<std::uint32_t> palette{}; // 0x00RRGGBB
     std::vector<std::uint8_t> pixels{};   // empty = zero
-    std::uint32_t sizeImage = 0;        // for run-length data
+    std::uint32_t sizeImage = 0;          // for run-length data
 };
 
 inline tessel::DibPtr makeDib(const ImageDesc &s) {
     std::vector<std::uint8_t> header(40 + 12 + 4 * s.palette.size() + 4);
-    tessel::BitmapInfoHeader h{40, s.width, s.height, 1, std::uint16_t(s.bits), s.compression, s.sizeImage, 2835, 2835,
-                               std::uint32_t(s.palette.size()), 0};
+    tessel::BitmapInfoHeader h{40,
+                               s.width,
+                               s.height,
+                               1,
+                               std::uint16_t(s.bits),
+                               s.compression,
+                               s.sizeImage,
+                               2835,
+                               2835,
+                               std::uint32_t(s.palette.size()),
+                               0};
     std::memcpy(header.data(), &h, 40);
     std::size_t at = 40;
     for (std::uint32_t m : s.masks) std::memcpy(header.data() + at, &m, 4), at += 4;

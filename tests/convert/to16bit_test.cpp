@@ -21,7 +21,8 @@ std::int32_t to16(TestHost &t, std::int32_t image, Masks m = {0, 0, 0}) {
     return t.call("ts_DIBto16Bit", {integer(image), integer(m.red), integer(m.green), integer(m.blue)});
 }
 std::int32_t to16Ex(TestHost &t, std::int32_t image, std::int32_t option, Masks m = {0, 0, 0}) {
-    return t.call("ts_DIBto16BitEx", {integer(image), integer(option), integer(m.red), integer(m.green), integer(m.blue)});
+    return t.call("ts_DIBto16BitEx",
+                  {integer(image), integer(option), integer(m.red), integer(m.green), integer(m.blue)});
 }
 
 std::uint32_t headerWord(const TestHost::Block &b, std::size_t at) {
@@ -61,10 +62,10 @@ TEST(DIBto16Bit, QuantisesEachChannelToItsNearestLevel) {
         EXPECT_EQ(b.compression(), with565 ? 3u : 0u);
         EXPECT_EQ(b.headerBytes, with565 ? 52u : 40u);
         EXPECT_EQ(b.imageBytes, strideOf(w, 16) * h);
-        EXPECT_EQ(headerWord(b, 20), b.imageBytes);   // biSizeImage
-        EXPECT_EQ(headerWord(b, 24), 3780u);          // resolution kept
-        EXPECT_EQ(headerWord(b, 32), 0u);             // biClrUsed
-        EXPECT_EQ(headerWord(b, 36), 16u);            // biClrImportant kept
+        EXPECT_EQ(headerWord(b, 20), b.imageBytes); // biSizeImage
+        EXPECT_EQ(headerWord(b, 24), 3780u);        // resolution kept
+        EXPECT_EQ(headerWord(b, 32), 0u);           // biClrUsed
+        EXPECT_EQ(headerWord(b, 36), 16u);          // biClrImportant kept
         if (with565) {
             EXPECT_EQ(headerWord(b, 40), 0xF800u);
             EXPECT_EQ(headerWord(b, 44), 0x07E0u);
@@ -281,14 +282,24 @@ TEST(DIBto16Bit, DeepAndPaletteSourcesMatchTheirTwentyFourBitForm) {
         std::function<std::int32_t()> make;
     };
     const Case cases[] = {
-        {"32 bits", [&] { return t.createImage({w, h, 32}, {}, deep); }},
-        {"16 bits 5-5-5", [&] { return t.createImage({w, h, 16}, {}, std::vector<std::uint8_t>(deep.begin(), deep.begin() + 24 * h)); }},
-        {"16 bits 5-6-5", [&] {
+        {"32 bits",
+         [&] {
+             return t.createImage({w, h, 32}, {}, deep);
+         }},
+        {"16 bits 5-5-5",
+         [&] {
+             return t.createImage({w, h, 16}, {}, std::vector<std::uint8_t>(deep.begin(), deep.begin() + 24 * h));
+         }},
+        {"16 bits 5-6-5",
+         [&] {
              std::int32_t i = colourImage(t, w, h, randomColours(40, std::size_t(w) * h, 13));
              to16(t, i, m565);
              return i;
          }},
-        {"1 bit", [&] { return t.createImage({w, h, 1}, {0x10F0A0, 0xFF0233}, one); }},
+        {"1 bit",
+         [&] {
+             return t.createImage({w, h, 1}, {0x10F0A0, 0xFF0233}, one);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +352,10 @@ TEST(DIBto16Bit, AllocationFailures) {
     const Case cases[] = {
         {"plain 24", [&] { return colourImage(t, 9, 4, randomColours(30, 36, 2)); },
          [&](std::int32_t i) { return to16(t, i, m565); }},
-        {"plain RLE8", [&] { return t.createImage({3, 2, 8, 1, std::int32_t(rle.size())}, palette, rle); },
+        {"plain RLE8",
+         [&] {
+             return t.createImage({3, 2, 8, 1, std::int32_t(rle.size())}, palette, rle);
+         },
          [&](std::int32_t i) { return to16(t, i); }},
         {"diffused 24", [&] { return colourImage(t, 9, 4, randomColours(30, 36, 2)); },
          [&](std::int32_t i) { return to16Ex(t, i, 3); }},
@@ -349,11 +363,20 @@ TEST(DIBto16Bit, AllocationFailures) {
          [&](std::int32_t i) { return to16Ex(t, i, 0x101); }},
         {"two passes, unclamped", [&] { return colourImage(t, 9, 4, randomColours(30, 36, 2)); },
          [&](std::int32_t i) { return to16Ex(t, i, 0x202, m565); }},
-        {"diffused RLE8", [&] { return t.createImage({3, 2, 8, 1, std::int32_t(rle.size())}, palette, rle); },
+        {"diffused RLE8",
+         [&] {
+             return t.createImage({3, 2, 8, 1, std::int32_t(rle.size())}, palette, rle);
+         },
          [&](std::int32_t i) { return to16Ex(t, i, 1); }},
-        {"diffused 4 bits", [&] { return t.createImage({5, 3, 4}, {0x102030, 0xFFEEDD}, std::vector<std::uint8_t>(12, 0x01)); },
+        {"diffused 4 bits",
+         [&] {
+             return t.createImage({5, 3, 4}, {0x102030, 0xFFEEDD}, std::vector<std::uint8_t>(12, 0x01));
+         },
          [&](std::int32_t i) { return to16Ex(t, i, 2); }},
-        {"diffused 32 bits", [&] { return t.createImage({5, 3, 32}, {}, std::vector<std::uint8_t>(60, 0x5A)); },
+        {"diffused 32 bits",
+         [&] {
+             return t.createImage({5, 3, 32}, {}, std::vector<std::uint8_t>(60, 0x5A));
+         },
          [&](std::int32_t i) { return to16Ex(t, i, 2); }},
     };
     for (const Case &c : cases) {

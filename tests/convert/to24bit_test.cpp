@@ -40,7 +40,8 @@ class ConvertDepths : public testing::TestWithParam<DepthCase> {};
 TEST_P(ConvertDepths, PixelsAndHeader) {
     const DepthCase &c = GetParam();
     TestHost t;
-    std::int32_t image = t.createImage({c.width, 1, c.bits, 0, 0, 3780, 2835, 0, 16}, c.palette, padRows({c.row}, strideOf(c.width, c.bits)));
+    std::int32_t image = t.createImage({c.width, 1, c.bits, 0, 0, 3780, 2835, 0, 16}, c.palette,
+                                       padRows({c.row}, strideOf(c.width, c.bits)));
     ASSERT_NE(image, 0);
     ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
     TestHost::Block b = t.block(image);
@@ -52,12 +53,12 @@ TEST_P(ConvertDepths, PixelsAndHeader) {
     for (std::uint32_t i = std::uint32_t(c.width) * 3; i < b.imageBytes; ++i) EXPECT_EQ(b.pixels()[i], 0) << "padding";
     std::int32_t f[10];
     std::memcpy(f, b.bytes.data(), 40);
-    EXPECT_EQ(f[0], 40);            // biSize
+    EXPECT_EQ(f[0], 40);                         // biSize
     EXPECT_EQ(f[5], std::int32_t(b.imageBytes)); // biSizeImage
-    EXPECT_EQ(f[6], 3780);          // resolution survives
+    EXPECT_EQ(f[6], 3780);                       // resolution survives
     EXPECT_EQ(f[7], 2835);
-    EXPECT_EQ(f[8], 0);             // biClrUsed
-    EXPECT_EQ(f[9], 16);            // biClrImportant kept although no table follows
+    EXPECT_EQ(f[8], 0);  // biClrUsed
+    EXPECT_EQ(f[9], 16); // biClrImportant kept although no table follows
     t.deleteImage(image);
 }
 
@@ -65,12 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
     To24, ConvertDepths,
     testing::Values(
         DepthCase{"OneBitWidthOne", 1, 1, {0x010203, 0xA0B0C0}, {0x80}, {0xC0, 0xB0, 0xA0}},
-        DepthCase{"OneBit", 1, 9, {0x010203, 0xA0B0C0}, {0b10110000, 0x80},
-                  {0xC0, 0xB0, 0xA0, 3, 2, 1, 0xC0, 0xB0, 0xA0, 0xC0, 0xB0, 0xA0, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 0xC0, 0xB0, 0xA0}},
-        DepthCase{"FourBit", 4, 3, {0, 0x112233, 0x445566}, {0x12, 0x00}, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0, 0}},
-        DepthCase{"EightBitIndexBeyondTheTableIsBlack", 8, 3, {0x112233, 0x445566}, {1, 0, 77}, {0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0}},
-        DepthCase{"SixteenBitDefaultLayout", 16, 3, {}, {0xFF, 0x7F, 0x00, 0x80, 0x21, 0x04}, {255, 255, 255, 0, 0, 0, 8, 8, 8}},
-        DepthCase{"ThirtyTwoBitDefaultLayout", 32, 2, {}, {0x56, 0x34, 0x12, 0xAA, 1, 2, 3, 4}, {0x56, 0x34, 0x12, 1, 2, 3}}),
+        DepthCase{"OneBit", 1, 9, {0x010203, 0xA0B0C0}, {0b10110000, 0x80}, {0xC0, 0xB0, 0xA0, 3,    2,    1,   0xC0,
+                                                                             0xB0, 0xA0, 0xC0, 0xB0, 0xA0, 3,   2,
+                                                                             1,    3,    2,    1,    3,    2,   1,
+                                                                             3,    2,    1,    0xC0, 0xB0, 0xA0}},
+        DepthCase{
+            "FourBit", 4, 3, {0, 0x112233, 0x445566}, {0x12, 0x00}, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0, 0}},
+        DepthCase{"EightBitIndexBeyondTheTableIsBlack",
+                  8,
+                  3,
+                  {0x112233, 0x445566},
+                  {1, 0, 77},
+                  {0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0}},
+        DepthCase{"SixteenBitDefaultLayout",
+                  16,
+                  3,
+                  {},
+                  {0xFF, 0x7F, 0x00, 0x80, 0x21, 0x04},
+                  {255, 255, 255, 0, 0, 0, 8, 8, 8}},
+        DepthCase{
+            "ThirtyTwoBitDefaultLayout", 32, 2, {}, {0x56, 0x34, 0x12, 0xAA, 1, 2, 3, 4}, {0x56, 0x34, 0x12, 1, 2, 3}}),
     [](const testing::TestParamInfo<DepthCase> &i) { return std::string(i.param.name); });
 
 TEST(ConvertTo24Bit, DeepImagesKeepTheirBlock) {
@@ -91,8 +106,8 @@ TEST(ConvertTo24Bit, DeepImagesKeepTheirBlock) {
     EXPECT_EQ(dib->block, block);
 }
 
-tessel::DibPtr bitfields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, const Bytes &pixels,
-                         std::int32_t width, std::int32_t height) {
+tessel::DibPtr bitfields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                         const Bytes &pixels, std::int32_t width, std::int32_t height) {
     std::uint8_t header[52] = {};
     tessel::BitmapInfoHeader h{40, width, height, 1, bits, 3, 0, 0, 0, 0, 0};
     std::memcpy(header, &h, 40);
@@ -110,13 +125,21 @@ TEST(ConvertTo24Bit, FiveSixFiveWidening) {
 // Whatever the masks, the conversion agrees with the pixel reader (which widens each pixel
 // on its own) and never misbehaves: zero masks, holes, channels wider than 8 bits, shifts of 32.
 TEST(ConvertTo24Bit, AnyMasksAgreeWithThePixelReader) {
-    const std::uint32_t masks[][3] = {
-        {0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}, {0, 0, 0},          {0x0F00, 0x00F0, 0x000F},
-        {0xFFFF, 0, 0xFFFF},      {0x8000, 0x7FE0, 0x001F}, {0x00F0, 0x0F00, 0xF000}, {0xFFC00000, 0x003FF800, 0x000007FF},
-        {0xFF000000, 0x00FF0000, 0x0000FFFF}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {0x3FF00000, 0x000FFC00, 0x000003FF}};
+    const std::uint32_t masks[][3] = {{0x7C00, 0x03E0, 0x001F},
+                                      {0xF800, 0x07E0, 0x001F},
+                                      {0, 0, 0},
+                                      {0x0F00, 0x00F0, 0x000F},
+                                      {0xFFFF, 0, 0xFFFF},
+                                      {0x8000, 0x7FE0, 0x001F},
+                                      {0x00F0, 0x0F00, 0xF000},
+                                      {0xFFC00000, 0x003FF800, 0x000007FF},
+                                      {0xFF000000, 0x00FF0000, 0x0000FFFF},
+                                      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                                      {0x3FF00000, 0x000FFC00, 0x000003FF}};
     for (std::uint16_t bits : {16, 32})
         for (const auto &m : masks) {
-            SCOPED_TRACE(testing::Message() << bits << " bits, masks " << std::hex << m[0] << " " << m[1] << " " << m[2]);
+            SCOPED_TRACE(testing::Message()
+                         << bits << " bits, masks " << std::hex << m[0] << " " << m[1] << " " << m[2]);
             const std::int32_t width = 37, height = 3;
             Bytes pixels = runnyBytes(std::size_t(strideOf(width, bits) * height), m[0] ^ m[2] ^ bits);
             tessel::DibPtr dib = bitfields(bits, m[0], m[1], m[2], pixels, width, height);
@@ -134,7 +157,8 @@ TEST(ConvertTo24Bit, AnyMasksAgreeWithThePixelReader) {
 
 TEST(ConvertTo24Bit, RleSourceIsExpandedOnACopy) {
     TestHost t;
-    std::int32_t image = t.createImage({4, 2, 8, 1, 10, 0, 0, 3}, {0x0000FF, 0x00FF00, 0xFF0000}, {4, 1, 0, 0, 2, 2, 0, 0, 0, 1});
+    std::int32_t image =
+        t.createImage({4, 2, 8, 1, 10, 0, 0, 3}, {0x0000FF, 0x00FF00, 0xFF0000}, {4, 1, 0, 0, 2, 2, 0, 0, 0, 1});
     ASSERT_NE(image, 0);
     ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(image)}), 0);
     EXPECT_EQ(convertedRow(t, image, 0), (Bytes{0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0}));
@@ -190,7 +214,8 @@ TEST(ConvertTo24Bit, AgreesWithPillowOnEveryDepth) {
         SCOPED_TRACE(testing::Message() << bits << " bits");
         const std::int32_t width = 45, height = 6, stride = strideOf(width, bits);
         Bytes pixels = runnyBytes(std::size_t(stride * height), std::uint32_t(bits));
-        std::int32_t image = t.createImage({width, height, bits}, bits <= 8 ? rampPalette(1 << bits) : std::vector<std::int32_t>{}, pixels);
+        std::int32_t image = t.createImage({width, height, bits},
+                                           bits <= 8 ? rampPalette(1 << bits) : std::vector<std::int32_t>{}, pixels);
         TestHost::Block b = t.block(image);
         std::string path = dir + "/depth" + std::to_string(bits) + ".bmp";
         ASSERT_TRUE(writeBmpFile(path, b.bytes, b.headerBytes));
@@ -224,8 +249,8 @@ std::string firstDifference(const TestHost::Block &b, const PillowImage &p, int 
                 int ours = b.pixels()[(b.height() - 1 - y) * stride + 3 * x + 2 - k];
                 int theirs = p.pixels[std::size_t((y * b.width() + x) * 3 + k)];
                 if (std::abs(ours - theirs) > tolerance)
-                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(k) + ": " +
-                           std::to_string(ours) + " vs " + std::to_string(theirs);
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(k) +
+                           ": " + std::to_string(ours) + " vs " + std::to_string(theirs);
             }
     return "";
 }

@@ -84,7 +84,8 @@ TEST(DIBto8Bit, PaletteImagesKeepTheirColourTable) {
 
     // 4 bits with biClrUsed 3, run-length coded: rows "1 2 0" and "2 2 2".
     const std::vector<std::uint8_t> rle4 = {3, 0x12, 0, 0, 3, 0x22, 0, 1};
-    std::int32_t four = t.createImage({3, 2, 4, 2, std::int32_t(rle4.size()), 0, 0, 3}, {0xFF0000, 0x00FF00, 0x0000FF}, rle4);
+    std::int32_t four =
+        t.createImage({3, 2, 4, 2, std::int32_t(rle4.size()), 0, 0, 3}, {0xFF0000, 0x00FF00, 0x0000FF}, rle4);
     ASSERT_NE(four, 0);
     ASSERT_EQ(to8(t, four), 0);
     b = t.block(four);
@@ -244,7 +245,8 @@ TEST(DIBto8Bit, WithoutDiffusionEachColourTakesItsEntryOrTheNearest) {
                 std::uint32_t best = UINT32_MAX;
                 want = 0;
                 for (std::uint32_t i = 0; i < 256; ++i) {
-                    int db = int(c & 0xFF) - int(palette[i] & 0xFF), dg = int(c >> 8 & 0xFF) - int(palette[i] >> 8 & 0xFF),
+                    int db = int(c & 0xFF) - int(palette[i] & 0xFF),
+                        dg = int(c >> 8 & 0xFF) - int(palette[i] >> 8 & 0xFF),
                         dr = int(c >> 16) - int(palette[i] >> 16);
                     std::uint32_t d = std::uint32_t(db * db + dg * dg + dr * dr);
                     if (d < best) best = d, want = i;
@@ -326,7 +328,8 @@ TEST(DIBto8Bit, FloydSteinbergMappingFollowsTheKeyCache) {
     const int w = 45, h = 30;
     std::vector<std::uint32_t> values(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) values[std::size_t(y) * w + x] = std::uint32_t((x * 7) << 10 | (y * 3) << 5 | (x + y) % 32) & 0x7FFF;
+        for (int x = 0; x < w; ++x)
+            values[std::size_t(y) * w + x] = std::uint32_t((x * 7) << 10 | (y * 3) << 5 | (x + y) % 32) & 0x7FFF;
     std::int32_t image = t.createImage({w, h, 16}, {}, packValues(w, h, 16, values));
     ASSERT_GT(-t.call("ts_ColorDIB", {integer(image)}), 256);
     ASSERT_EQ(to8(t, image), 0);
@@ -360,7 +363,8 @@ TEST(DIBto8Bit, FloydSteinbergMappingFollowsTheKeyCache) {
                 index = 0;
                 for (std::uint32_t i = 0; i < 256; ++i) {
                     std::uint32_t d = 0;
-                    for (int c = 0; c < 3; ++c) d += std::uint32_t((u[std::size_t(c)] - channel(i, c)) * (u[std::size_t(c)] - channel(i, c)));
+                    for (int c = 0; c < 3; ++c)
+                        d += std::uint32_t((u[std::size_t(c)] - channel(i, c)) * (u[std::size_t(c)] - channel(i, c)));
                     if (d < best) best = d, index = i;
                 }
                 code[k] = 0xF00 | index;
@@ -404,17 +408,32 @@ TEST(DIBto8Bit, AllocationFailures) {
     };
     const Case cases[] = {
         {"exact 24", [&] { return colourImage(t, 7, 3, randomColours(9, 21, 1)); }, 0, 0},
-        {"1 bit", [&] { return t.createImage({9, 2, 1}, {1, 2}, std::vector<std::uint8_t>(8, 0x5A)); }, 0, 0},
-        {"RLE4", [&] { return t.createImage({3, 2, 4, 2, std::int32_t(rle4.size()), 0, 0, 3}, {1, 2, 3}, rle4); }, 0, 0},
-        {"exact 16", [&] { return t.createImage({3, 1, 16}, {}, {0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF, 0, 0}); }, 0, 0},
+        {"1 bit",
+         [&] {
+             return t.createImage({9, 2, 1}, {1, 2}, std::vector<std::uint8_t>(8, 0x5A));
+         },
+         0, 0},
+        {"RLE4",
+         [&] {
+             return t.createImage({3, 2, 4, 2, std::int32_t(rle4.size()), 0, 0, 3}, {1, 2, 3}, rle4);
+         },
+         0, 0},
+        {"exact 16",
+         [&] {
+             return t.createImage({3, 1, 16}, {}, {0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF, 0, 0});
+         },
+         0, 0},
         {"median cut", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0x201, 0},
         {"median cut, two passes", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0, 0x101},
-        {"median cut, no diffusion", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0x100, 0x100000},
-        {"folded to 15 bits", [&] {
+        {"median cut, no diffusion", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0x100,
+         0x100000},
+        {"folded to 15 bits",
+         [&] {
              std::vector<std::uint32_t> c(257);
              for (std::uint32_t i = 0; i < 257; ++i) c[i] = (i >> 8) << 8 | (i & 0xFF);
              return colourImage(t, 257, 1, c);
-         }, 0, 0x100000},
+         },
+         0, 0x100000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

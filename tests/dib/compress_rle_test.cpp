@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"SixHundredEqual", 8, 600, repeat(600, 9), {0xFF, 9, 0xFF, 9, 0x5A, 9, 0, 0, 0, 1}},
         StreamCase{"TwoHundredFiftyFiveDifferent", 8, 255, counting(0, 255),
                    concat({{0, 0xFE}, counting(0, 254), {1, 254}, Eol, Eob})},
-        StreamCase{"LiteralRunLiteral", 8, 10, {1, 2, 3, 4, 4, 4, 4, 5, 6, 7},
+        StreamCase{"LiteralRunLiteral",
+                   8,
+                   10,
+                   {1, 2, 3, 4, 4, 4, 4, 5, 6, 7},
                    {0, 3, 1, 2, 3, 0, 4, 4, 0, 3, 5, 6, 7, 0, 0, 0, 0, 1}},
         StreamCase{"SingleByte", 8, 1, {42}, {1, 42, 0, 0, 0, 1}},
         StreamCase{"TwoEqualBytes", 8, 2, {5, 5}, {2, 5, 0, 0, 0, 1}},
@@ -98,7 +101,8 @@ TEST(CompressRle, RoundTripRestoresTheBlock) {
                     if (bits == 4 && width % 2) r.back() &= 0xF0; // a pad nibble as written by everyone
                     rows.push_back(r);
                 }
-                std::int32_t image = t.createImage({width, height, bits}, rampPalette(1 << bits), padRows(rows, stride));
+                std::int32_t image =
+                    t.createImage({width, height, bits}, rampPalette(1 << bits), padRows(rows, stride));
                 TestHost::Block before = t.block(image);
                 ASSERT_EQ(t.call("ts_DIBtoRLE", {integer(image)}), 0);
                 EXPECT_LE(t.block(image).imageBytes, std::uint32_t(height) * (2u * rowBytes + 2) + 2);
@@ -132,8 +136,10 @@ TEST(CompressRle, PillowReadsOurStreams) {
     for (std::int32_t bits : {4, 8}) {
         const std::int32_t width = 301, height = 7, rowBytes = bits == 8 ? width : (width + 1) / 2;
         std::vector<Bytes> rows;
-        for (std::int32_t y = 0; y < height; ++y) rows.push_back(runnyBytes(std::size_t(rowBytes), std::uint32_t(y + 17)));
-        std::int32_t image = t.createImage({width, height, bits}, rampPalette(1 << bits), padRows(rows, strideOf(width, bits)));
+        for (std::int32_t y = 0; y < height; ++y)
+            rows.push_back(runnyBytes(std::size_t(rowBytes), std::uint32_t(y + 17)));
+        std::int32_t image =
+            t.createImage({width, height, bits}, rampPalette(1 << bits), padRows(rows, strideOf(width, bits)));
         ASSERT_EQ(t.call("ts_DIBtoRLE", {integer(image)}), 0);
         TestHost::Block b = t.block(image);
         std::string path = dir + "/rle" + std::to_string(bits) + ".bmp";

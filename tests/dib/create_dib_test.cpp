@@ -45,16 +45,15 @@ TEST_P(CreateDibSizes, HeaderAndImageBytes) {
     EXPECT_GT(out.biHeight, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CreateDibSizes,
-    testing::Values(SizeCase{1, 1, 1, 0, 0, 40 + 8, 4},                  // width 1 at 1 bit: stride 4
-                    SizeCase{3, 2, 8, 0, 0, 1064, 8},                    // 8 bits, 256 entries
-                    SizeCase{5, 3, 0, 0, 0, 40, 16 * 3},                 // bit count 0 becomes 24
-                    SizeCase{5, 3, 24, 3, 0, 40, 16 * 3},                // 24-bit BI_BITFIELDS has no masks
-                    SizeCase{5, 3, 16, 3, 0, 52, 12 * 3},                // masks
-                    SizeCase{5, 3, 16, 3, 2, 60, 12 * 3},                // masks and a colour table
-                    SizeCase{7, -2, 32, 0, 0, 40, 28 * 2},               // top-down
-                    SizeCase{33, 1, 4, 0, 3, 40 + 12, 20}));
+INSTANTIATE_TEST_SUITE_P(Cases, CreateDibSizes,
+                         testing::Values(SizeCase{1, 1, 1, 0, 0, 40 + 8, 4},    // width 1 at 1 bit: stride 4
+                                         SizeCase{3, 2, 8, 0, 0, 1064, 8},      // 8 bits, 256 entries
+                                         SizeCase{5, 3, 0, 0, 0, 40, 16 * 3},   // bit count 0 becomes 24
+                                         SizeCase{5, 3, 24, 3, 0, 40, 16 * 3},  // 24-bit BI_BITFIELDS has no masks
+                                         SizeCase{5, 3, 16, 3, 0, 52, 12 * 3},  // masks
+                                         SizeCase{5, 3, 16, 3, 2, 60, 12 * 3},  // masks and a colour table
+                                         SizeCase{7, -2, 32, 0, 0, 40, 28 * 2}, // top-down
+                                         SizeCase{33, 1, 4, 0, 3, 40 + 12, 20}));
 
 TEST(CreateDib, ClrUsedZeroIsStoredAsFullTable) {
     std::vector<std::uint8_t> h(40 + 1024, 0);

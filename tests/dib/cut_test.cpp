@@ -22,7 +22,8 @@ std::int32_t colourAt(TestHost &t, std::int32_t image, std::int32_t x, std::int3
 
 std::int32_t cut(TestHost &t, std::int32_t image, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
     Variable &result = t.ints({777});
-    std::int32_t r = t.call("ts_CutDIB", {integer(image), integer(x), integer(y), integer(w), integer(h), variable(result)});
+    std::int32_t r =
+        t.call("ts_CutDIB", {integer(image), integer(x), integer(y), integer(w), integer(h), variable(result)});
     std::int32_t handle = TestHost::intAt(result, 0);
     EXPECT_EQ(r, handle ? 0 : -1);
     EXPECT_EQ(result.rec.type, HOST_TYPE_INT);
@@ -35,7 +36,8 @@ std::int32_t patterned(TestHost &t, std::int32_t bits, std::int32_t width, std::
     std::vector<Bytes> rows;
     for (std::int32_t y = 0; y < height; ++y) {
         Bytes row = runnyBytes(std::size_t((width * bits + 7) / 8), std::uint32_t(y * 31 + bits));
-        for (std::size_t i = 0; i < row.size(); i += 3) row[i] = std::uint8_t(i * 7 + std::size_t(y)); // break long runs
+        for (std::size_t i = 0; i < row.size(); i += 3)
+            row[i] = std::uint8_t(i * 7 + std::size_t(y));                              // break long runs
         if (width * bits % 8) row.back() &= std::uint8_t(0xFF00 >> (width * bits % 8)); // unused low bits zero
         rows.push_back(row);
     }
@@ -63,9 +65,9 @@ void expectCutOf(TestHost &t, std::int32_t image, std::int32_t width, std::int32
         }
 }
 
-const Rect Rects[] = {{0, 0, 0, 0},   {2, 1, 3, 2},    {2, 1, -3, -2},  {1, 2, -4, 3},  {0, 0, -11, -7},
-                      {-1, -1, 0, 0}, {3, 2, 100, 100}, {3, 2, -100, -100}, {11, 7, 2, 2}, {-25, 16, 5, -1},
-                      {5, 0, 1, 7},   {9, 0, -2, 0}};
+const Rect Rects[] = {{0, 0, 0, 0},    {2, 1, 3, 2},     {2, 1, -3, -2},   {1, 2, -4, 3},
+                      {0, 0, -11, -7}, {-1, -1, 0, 0},   {3, 2, 100, 100}, {3, 2, -100, -100},
+                      {11, 7, 2, 2},   {-25, 16, 5, -1}, {5, 0, 1, 7},     {9, 0, -2, 0}};
 
 class CutDepths : public testing::TestWithParam<std::int32_t> {};
 
@@ -95,7 +97,9 @@ TEST_P(CutDepths, PixelsComeFromTheClampedMirroredRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cut, CutDepths, testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const testing::TestParamInfo<std::int32_t> &i) { return std::to_string(i.param) + "Bits"; });
+                         [](const testing::TestParamInfo<std::int32_t> &i) {
+                             return std::to_string(i.param) + "Bits";
+                         });
 
 TEST(CutDIB, WholeImageIsAnIdenticalCopy) {
     TestHost t;
@@ -125,7 +129,8 @@ TEST(CutDIB, HeaderKeepsTheSourcesFieldsAndColourTable) {
     TestHost::Block a = t.block(image), b = t.block(made);
     EXPECT_EQ(b.headerBytes, a.headerBytes);
     EXPECT_EQ(Bytes(b.bytes.begin() + 12, b.bytes.begin() + 16), Bytes(a.bytes.begin() + 12, a.bytes.begin() + 16));
-    EXPECT_EQ(Bytes(b.bytes.begin() + 24, b.bytes.begin() + b.headerBytes), Bytes(a.bytes.begin() + 24, a.bytes.begin() + a.headerBytes));
+    EXPECT_EQ(Bytes(b.bytes.begin() + 24, b.bytes.begin() + b.headerBytes),
+              Bytes(a.bytes.begin() + 24, a.bytes.begin() + a.headerBytes));
     std::uint32_t sizeImage;
     std::memcpy(&sizeImage, b.bytes.data() + 20, 4);
     EXPECT_EQ(sizeImage, b.imageBytes);

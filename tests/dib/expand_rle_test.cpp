@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Rle4RunAlternatesNibbles", 4, 5, 1, {5, 0x12, 0, 1}, {{0x12, 0x12, 0x10}}},
         DecodeCase{"Rle4RunFromAnOddPosition", 4, 4, 1, {1, 0x30, 3, 0x45, 0, 1}, {{0x34, 0x54}}},
         DecodeCase{"Rle4BlockFromAnOddPosition", 4, 4, 1, {1, 0x70, 0, 3, 0xAB, 0xC0, 0, 1}, {{0x7A, 0xBC}}},
-        DecodeCase{"Rle4BlockOfOddLength", 4, 8, 1, {0, 5, 0x12, 0x34, 0x50, 0, 3, 0x66, 0, 1}, {{0x12, 0x34, 0x56, 0x66}}},
+        DecodeCase{
+            "Rle4BlockOfOddLength", 4, 8, 1, {0, 5, 0x12, 0x34, 0x50, 0, 3, 0x66, 0, 1}, {{0x12, 0x34, 0x56, 0x66}}},
         DecodeCase{"Rle4KeepsThePadNibble", 4, 3, 1, {4, 0x9A, 0, 1}, {{0x9A, 0x9A}}},
         DecodeCase{"Rle4RunBeyondTheRowIsCut", 4, 3, 2, {9, 0x9A, 0, 0, 1, 0x10, 0, 1}, {{0x9A, 0x9A}, {0x10}}},
         DecodeCase{"RunAboveTheTopRowFails", 8, 1, 1, {1, 1, 0, 0, 1, 2}, {}},
@@ -127,7 +128,8 @@ TEST(ExpandRle, ImageBytesBoundTheStreamNotTheHeader) {
 
 TEST(ExpandRle, AllocationFailuresLeaveTheStream) {
     TestHost t;
-    std::int32_t image = t.createImage({40, 3, 4, 2, 12}, rampPalette(16), {40, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 0, 0, 1});
+    std::int32_t image =
+        t.createImage({40, 3, 4, 2, 12}, rampPalette(16), {40, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 0, 0, 1});
     ASSERT_NE(image, 0);
     TestHost::Block before = t.block(image);
     walkAllocations(

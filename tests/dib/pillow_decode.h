@@ -45,8 +45,9 @@ inline bool writeBmpFile(const std::string &path, const std::vector<std::uint8_t
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::uint32_t fileSize = 14 + std::uint32_t(block.size()), offset = 14 + headerBytes, zero = 0;
-    bool ok = std::fwrite("BM", 1, 2, f) == 2 && std::fwrite(&fileSize, 4, 1, f) == 1 && std::fwrite(&zero, 4, 1, f) == 1 &&
-              std::fwrite(&offset, 4, 1, f) == 1 && std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    bool ok = std::fwrite("BM", 1, 2, f) == 2 && std::fwrite(&fileSize, 4, 1, f) == 1 &&
+              std::fwrite(&zero, 4, 1, f) == 1 && std::fwrite(&offset, 4, 1, f) == 1 &&
+              std::fwrite(block.data(), 1, block.size(), f) == block.size();
     return std::fclose(f) == 0 && ok;
 }
 

@@ -15,9 +15,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(MaskWidth, FirstClearBitAboveBitZero) {
-    const std::pair<std::uint32_t, unsigned> cases[] = {{0, 1},          {1, 1},     {0x1F, 5},      {0x3F, 6},
-                                                        {0x3E0, 1},      {0x7FF, 11}, {0xFFFFFFFF, 32}, {0xFFFFFFFE, 32},
-                                                        {0x7FFFFFFF, 31}, {0x5, 1}};
+    const std::pair<std::uint32_t, unsigned> cases[] = {
+        {0, 1},      {1, 1},           {0x1F, 5},        {0x3F, 6},        {0x3E0, 1},
+        {0x7FF, 11}, {0xFFFFFFFF, 32}, {0xFFFFFFFE, 32}, {0x7FFFFFFF, 31}, {0x5, 1}};
     for (auto [mask, width] : cases) EXPECT_EQ(tessel::maskWidth(mask), width) << std::hex << mask;
 }
 
@@ -86,15 +86,25 @@ const std::vector<std::int32_t> Six = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0
 INSTANTIATE_TEST_SUITE_P(
     Pixel, PixelDepths,
     testing::Values(
-        DepthCase{1, {0x102030, 0xA0B0C0}, {{0b01000000}, {0b10100000}}, {0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030}},
+        DepthCase{1,
+                  {0x102030, 0xA0B0C0},
+                  {{0b01000000}, {0b10100000}},
+                  {0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030}},
         DepthCase{4, Six, {{0x34, 0x50}, {0x01, 0x20}}, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF}},
         DepthCase{8, Six, {{3, 4, 5}, {0, 1, 2}}, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF}},
-        DepthCase{16, {}, {{0x00, 0x00, 0xFF, 0x7F, 0x01, 0x00}, {0x00, 0x7C, 0xE0, 0x03, 0x21, 0x04}},
+        DepthCase{16,
+                  {},
+                  {{0x00, 0x00, 0xFF, 0x7F, 0x01, 0x00}, {0x00, 0x7C, 0xE0, 0x03, 0x21, 0x04}},
                   {0xFF0000, 0x00FF00, 0x080808, 0x000000, 0xFFFFFF, 0x000008}},
-        DepthCase{24, {}, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {0x56, 0x34, 0x12, 0, 0, 0, 0xFF, 0xFF, 0xFF}},
+        DepthCase{24,
+                  {},
+                  {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {0x56, 0x34, 0x12, 0, 0, 0, 0xFF, 0xFF, 0xFF}},
                   {0x123456, 0x000000, 0xFFFFFF, 0x030201, 0x060504, 0x090807}},
-        DepthCase{32, {}, {{1, 2, 3, 0xFF, 4, 5, 6, 0, 7, 8, 9, 1}, {0x56, 0x34, 0x12, 0xAA, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-                  {0x123456, 0x000000, 0xFFFFFF, 0x030201, 0x060504, 0x090807}}),
+        DepthCase{
+            32,
+            {},
+            {{1, 2, 3, 0xFF, 4, 5, 6, 0, 7, 8, 9, 1}, {0x56, 0x34, 0x12, 0xAA, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+            {0x123456, 0x000000, 0xFFFFFF, 0x030201, 0x060504, 0x090807}}),
     [](const testing::TestParamInfo<DepthCase> &i) { return std::to_string(i.param.bits) + "Bits"; });
 
 TEST(PixelDIB, IndexBeyondTheColourTableIsBlack) {
@@ -136,7 +146,8 @@ TEST(PixelDIB, LeavesTheTypeWordAndReportsMissingImages) {
 }
 
 // Bit-field images with their masks, made directly (the export cannot give masks).
-tessel::DibPtr bitfields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, const Bytes &row) {
+tessel::DibPtr bitfields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                         const Bytes &row) {
     std::uint8_t header[52] = {};
     tessel::BitmapInfoHeader h{40, std::int32_t(row.size() / (bits / 8)), 1, 1, bits, 3, 0, 0, 0, 0, 0};
     std::memcpy(header, &h, 40);
@@ -149,9 +160,9 @@ tessel::DibPtr bitfields(std::uint16_t bits, std::uint32_t red, std::uint32_t gr
 TEST(ReadPixel, StoredMasksAndTheirShifts) {
     tessel::DibPtr rgb565 = bitfields(16, 0xF800, 0x07E0, 0x001F, {0x20, 0x00, 0xFF, 0xFF, 0x1F, 0x08});
     ASSERT_TRUE(rgb565);
-    EXPECT_EQ(tessel::readPixel(rgb565.get(), 0, 0), 0x000400);          // green 1 -> 4
+    EXPECT_EQ(tessel::readPixel(rgb565.get(), 0, 0), 0x000400); // green 1 -> 4
     EXPECT_EQ(tessel::readPixel(rgb565.get(), 1, 0), 0xFFFFFF);
-    EXPECT_EQ(tessel::readPixel(rgb565.get(), 2, 0), 0xFF0008);          // blue 31, red 1 -> 8
+    EXPECT_EQ(tessel::readPixel(rgb565.get(), 2, 0), 0xFF0008); // blue 31, red 1 -> 8
     tessel::ChannelMasks m = tessel::channelMasks(rgb565.get());
     EXPECT_EQ(m.greenShift, 5u);
     EXPECT_EQ(m.redShift, 11u);

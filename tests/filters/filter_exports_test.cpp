@@ -294,7 +294,8 @@ TEST(RepaintDIB, LongListsBehaveAsShortOnes) {
     TestHost t;
     // More pairs than the fast index holds: the same first-/last-match rules hold.
     std::vector<std::int32_t> from(2000), to(2000);
-    for (std::int32_t i = 0; i < 2000; ++i) from[std::size_t(i)] = i % 1000, to[std::size_t(i)] = 0x010000 * (i % 7) + i;
+    for (std::int32_t i = 0; i < 2000; ++i)
+        from[std::size_t(i)] = i % 1000, to[std::size_t(i)] = 0x010000 * (i % 7) + i;
     std::int32_t rgb = row24(t, {5, 999, 1000});
     RepaintRun r = repaint(t, rgb, from, to, integer(2000));
     EXPECT_EQ(pixel24(r.block, 0), std::uint32_t(to[1005]));
@@ -331,7 +332,10 @@ TEST(RepaintDIB, AllocationFailureLeavesTheImageUnchanged) {
     Variable &from = t.ints({0xFF0000, 0x00FF00});
     Variable &to = t.ints({0x0000FF, 0x000001});
     walkAllocations(
-        t, [&] { return t.call("ts_RepaintDIB", {integer(image), variable(from), variable(to), integer(2)}) == 0; },
+        t,
+        [&] {
+            return t.call("ts_RepaintDIB", {integer(image), variable(from), variable(to), integer(2)}) == 0;
+        },
         [&](std::int64_t) {
             EXPECT_EQ(t.lastError(), 0x30001);
             EXPECT_EQ(t.block(image), before);
@@ -346,8 +350,8 @@ TEST(ReplaceDIB, SelectorsAreLow16BitsModuloThree) {
         std::int32_t r, g, b;
         std::uint32_t out;
     } cases[] = {
-        {2, 1, 0, 0x332211}, {1, 1, 1, 0x222222}, {0, 1, 2, 0x112233}, {3, 4, 5, 0x112233},
-        {-1, -2, -3, 0x113322}, {0x10002, 0x10001, 0x10000, 0x332211},
+        {2, 1, 0, 0x332211}, {1, 1, 1, 0x222222},    {0, 1, 2, 0x112233},
+        {3, 4, 5, 0x112233}, {-1, -2, -3, 0x113322}, {0x10002, 0x10001, 0x10000, 0x332211},
     };
     for (const auto &c : cases) {
         std::int32_t image = row24(t, {0x112233});

@@ -57,7 +57,8 @@ TEST(WordPixels, CombinedTablesMatchThePlainPath) {
         DibPtr dib = randomWords(layout, 7, 5, random);
         ToneTable table;
         for (int v = 0; v < 256; ++v)
-            table.red[v] = std::uint8_t(random()), table.green[v] = std::uint8_t(random()), table.blue[v] = std::uint8_t(random());
+            table.red[v] = std::uint8_t(random()), table.green[v] = std::uint8_t(random()),
+            table.blue[v] = std::uint8_t(random());
         DibPtr plain = copyDib(dib.get());
         forEachColor(plain.get(), PlainTone{&table});
         ASSERT_TRUE(applyToneTable(dib.get(), &table));

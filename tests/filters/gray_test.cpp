@@ -33,8 +33,7 @@ TEST(GrayRuns, EveryStrengthMatchesTheFormulaAndKeepsRowEnds) {
         DibPtr dib = createDib(&h, nullptr);
         for (std::uint32_t i = 0; i < dib->imageBytes; ++i) dib->bits[i] = std::uint8_t(random());
         std::uint32_t a = strength < 0 ? 0 : strength > 255 ? 255 : std::uint32_t(strength);
-        std::vector<std::uint8_t> expected =
-            expectedGrey({dib->bits, dib->bits + dib->imageBytes}, width, height, a);
+        std::vector<std::uint8_t> expected = expectedGrey({dib->bits, dib->bits + dib->imageBytes}, width, height, a);
         ASSERT_TRUE(grayDib(dib.get(), strength));
         ASSERT_EQ(std::vector<std::uint8_t>(dib->bits, dib->bits + dib->imageBytes), expected)
             << "strength " << strength << ", " << width << " x " << height;

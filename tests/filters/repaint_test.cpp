@@ -21,7 +21,8 @@ std::vector<std::uint8_t> expectedRepaint(std::vector<std::uint8_t> bytes, std::
             std::uint8_t *p = bytes.data() + std::size_t(stride) * y + 3 * std::size_t(x);
             std::uint32_t colour = p[2] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
             for (const RepaintPair &pair : pairs)
-                if (pair.from == colour) p[2] = std::uint8_t(pair.to), p[1] = std::uint8_t(pair.to >> 8), p[0] = std::uint8_t(pair.to >> 16);
+                if (pair.from == colour)
+                    p[2] = std::uint8_t(pair.to), p[1] = std::uint8_t(pair.to >> 8), p[0] = std::uint8_t(pair.to >> 16);
         }
     return bytes;
 }
@@ -39,8 +40,10 @@ TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
     std::mt19937 random(std::uint32_t(c.pairs * 7919 + c.width));
     std::vector<RepaintPair> pairs;
     for (std::int32_t i = 0; i < c.pairs; ++i) {
-        std::uint32_t from = i % 5 == 4 ? pairs[std::size_t(i - 1)].from : std::uint32_t(random() & 0xFFFFFF); // repeated sources
-        pairs.push_back({i % 11 == 10 ? from | 0x01000000u : from, std::uint32_t(random() & 0xFFFFFF)}); // a source above 24 bits
+        std::uint32_t from =
+            i % 5 == 4 ? pairs[std::size_t(i - 1)].from : std::uint32_t(random() & 0xFFFFFF); // repeated sources
+        pairs.push_back(
+            {i % 11 == 10 ? from | 0x01000000u : from, std::uint32_t(random() & 0xFFFFFF)}); // a source above 24 bits
     }
     BitmapInfoHeader h{40, c.width, c.height, 1, 24, 0, 0, 0, 0, 0, 0};
     DibPtr dib = createDib(&h, nullptr);
@@ -52,7 +55,8 @@ TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
             std::uint32_t keep = kind == 0 ? 0xFFFFFF : kind == 1 ? 0x00FFFF : 0xFF00FF;
             colour = (source & keep) | (colour & ~keep & 0xFFFFFF);
         }
-        dib->bits[i] = std::uint8_t(colour >> 16), dib->bits[i + 1] = std::uint8_t(colour >> 8), dib->bits[i + 2] = std::uint8_t(colour);
+        dib->bits[i] = std::uint8_t(colour >> 16), dib->bits[i + 1] = std::uint8_t(colour >> 8),
+        dib->bits[i + 2] = std::uint8_t(colour);
     }
     std::vector<std::uint8_t> expected =
         expectedRepaint({dib->bits, dib->bits + dib->imageBytes}, c.width, c.height, pairs);
@@ -65,6 +69,7 @@ TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
 INSTANTIATE_TEST_SUITE_P(Lists, RepaintRuns,
                          ::testing::Values(RepaintCase{0, 64, 3}, RepaintCase{1, 100, 5}, RepaintCase{16, 128, 7},
                                            RepaintCase{16, 97, 9}, RepaintCase{16, 31, 4}, RepaintCase{40, 33, 20},
-                                           RepaintCase{300, 256, 4}, RepaintCase{600, 95, 6}, RepaintCase{600, 200, 3}));
+                                           RepaintCase{300, 256, 4}, RepaintCase{600, 95, 6},
+                                           RepaintCase{600, 200, 3}));
 
 } // namespace

@@ -57,7 +57,9 @@ TEST_P(ToneRows, MatchThePlainLoopAndTouchNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ToneRows, testing::ValuesIn(ToneRowKernels),
-                         [](const testing::TestParamInfo<ToneRowKernelInfo> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ToneRowKernelInfo> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ToneRows, PortableKernelIsAlwaysAvailable) {
     const ToneRowKernelInfo &last = std::end(ToneRowKernels)[-1];
@@ -84,9 +86,11 @@ TEST(ToneRows, ImagesKeepTheirRowEndBytes) {
         ToneTable table = randomTable(random, width % 2 == 0);
         std::vector<std::uint8_t> expected(dib->bits, dib->bits + dib->imageBytes);
         std::uint32_t stride = dibStride(width, 24);
-        for (std::int32_t y = 0; y < height; ++y) plainLoop(expected.data() + std::size_t(stride) * y, std::size_t(width), table);
+        for (std::int32_t y = 0; y < height; ++y)
+            plainLoop(expected.data() + std::size_t(stride) * y, std::size_t(width), table);
         ASSERT_TRUE(applyToneTable(dib.get(), &table));
-        ASSERT_EQ(std::vector<std::uint8_t>(dib->bits, dib->bits + dib->imageBytes), expected) << width << " x " << height;
+        ASSERT_EQ(std::vector<std::uint8_t>(dib->bits, dib->bits + dib->imageBytes), expected)
+            << width << " x " << height;
     }
 }
 

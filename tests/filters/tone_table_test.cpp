@@ -30,20 +30,21 @@ TEST_P(ToneFormulas, MapTheDocumentedValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documented, ToneFormulas,
-    testing::Values(FormulaCase{"contrast", contrastChannel, 100, {{0, 0}, {64, 23}, {128, 128}, {200, 247}, {255, 255}}},
-                    FormulaCase{"contrast", contrastChannel, -100, {{0, 50}, {64, 89}, {128, 128}, {255, 205}}},
-                    FormulaCase{"contrast", contrastChannel, 255, {{0, 0}, {127, 0}, {128, 255}, {255, 255}}},
-                    FormulaCase{"contrast", contrastChannel, -255, {{0, 128}, {100, 128}, {255, 128}}},
-                    FormulaCase{"gamma", gammaChannel, 2000, {{0, 0}, {1, 16}, {64, 128}, {128, 181}, {192, 221}, {255, 255}}},
-                    FormulaCase{"gamma", gammaChannel, 500, {{0, 0}, {64, 16}, {128, 64}, {192, 145}, {255, 255}}},
-                    FormulaCase{"gamma", gammaChannel, 0, {{0, 0}, {200, 0}, {253, 0}, {254, 5}, {255, 255}}},
-                    FormulaCase{"shade", shadeChannel, 500, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {255, 128}}},
-                    FormulaCase{"shade", shadeChannel, 0, {{0, 0}, {128, 0}, {255, 0}}},
-                    FormulaCase{"shade", shadeChannel, 2000, {{1, 2}, {127, 254}, {128, 255}, {255, 255}}},
-                    FormulaCase{"shade", shadeChannel, 999999, {{0, 0}, {1, 255}, {255, 255}}},
-                    FormulaCase{"tone", toneChannel, -255, {{0, 0}, {255, 0}}},
-                    FormulaCase{"tone", toneChannel, 255, {{0, 255}, {1, 255}}},
-                    FormulaCase{"tone", toneChannel, 10, {{0, 10}, {250, 255}}}));
+    testing::Values(
+        FormulaCase{"contrast", contrastChannel, 100, {{0, 0}, {64, 23}, {128, 128}, {200, 247}, {255, 255}}},
+        FormulaCase{"contrast", contrastChannel, -100, {{0, 50}, {64, 89}, {128, 128}, {255, 205}}},
+        FormulaCase{"contrast", contrastChannel, 255, {{0, 0}, {127, 0}, {128, 255}, {255, 255}}},
+        FormulaCase{"contrast", contrastChannel, -255, {{0, 128}, {100, 128}, {255, 128}}},
+        FormulaCase{"gamma", gammaChannel, 2000, {{0, 0}, {1, 16}, {64, 128}, {128, 181}, {192, 221}, {255, 255}}},
+        FormulaCase{"gamma", gammaChannel, 500, {{0, 0}, {64, 16}, {128, 64}, {192, 145}, {255, 255}}},
+        FormulaCase{"gamma", gammaChannel, 0, {{0, 0}, {200, 0}, {253, 0}, {254, 5}, {255, 255}}},
+        FormulaCase{"shade", shadeChannel, 500, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {255, 128}}},
+        FormulaCase{"shade", shadeChannel, 0, {{0, 0}, {128, 0}, {255, 0}}},
+        FormulaCase{"shade", shadeChannel, 2000, {{1, 2}, {127, 254}, {128, 255}, {255, 255}}},
+        FormulaCase{"shade", shadeChannel, 999999, {{0, 0}, {1, 255}, {255, 255}}},
+        FormulaCase{"tone", toneChannel, -255, {{0, 0}, {255, 0}}},
+        FormulaCase{"tone", toneChannel, 255, {{0, 255}, {1, 255}}},
+        FormulaCase{"tone", toneChannel, 10, {{0, 10}, {250, 255}}}));
 
 TEST(ToneFormulas, DefaultsAreIdentity) {
     const std::pair<ChannelBuilder, std::int32_t> defaults[] = {

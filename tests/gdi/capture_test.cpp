@@ -114,7 +114,8 @@ TEST_F(CaptureTest, ScreenIdDefaultsToTheCurrentScreen) {
 TEST_F(CaptureTest, ResultBecomesAnIntegerEvenOnFailure) {
     Variable &result = t.intArray(1);
     result.rec.type = HOST_TYPE_DOUBLE;
-    EXPECT_EQ(t.call("ts_DCtoDIB", {integer(99), integer(0), integer(0), integer(0), integer(0), variable(result)}), -1);
+    EXPECT_EQ(t.call("ts_DCtoDIB", {integer(99), integer(0), integer(0), integer(0), integer(0), variable(result)}),
+              -1);
     EXPECT_EQ(t.lastError(), 0x20001) << "an unknown screen has no device context";
     EXPECT_EQ(result.rec.type, HOST_TYPE_INT);
     EXPECT_EQ(TestHost::intAt(result, 0), 0);

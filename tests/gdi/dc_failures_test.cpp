@@ -28,7 +28,8 @@ struct FailureTest : testing::Test {
     }
     std::int32_t draw(const char *name) {
         std::vector<Arg> args{integer(0), integer(1), integer(1), integer(2), integer(2), integer(image)};
-        if (std::string(name) != "ts_DIBtoDC") args.insert(args.end(), {integer(0), integer(0), integer(2), integer(2)});
+        if (std::string(name) != "ts_DIBtoDC")
+            args.insert(args.end(), {integer(0), integer(0), integer(2), integer(2)});
         return t.call(name, args);
     }
 };
@@ -59,13 +60,11 @@ TEST_F(FailureTest, DrawingCodes) {
         const char *exportName;
         Injected fail;
     };
-    for (Case c : {Case{"ts_DIBtoDC", {"CreateDIBSection", 1, 0xa0003}},
-                   Case{"ts_DIBtoDC", {"CreateCompatibleDC", 1, 0xa0004}},
-                   Case{"ts_DIBtoDC", {"SelectObject", 1, 0xa0005}}, Case{"ts_DIBtoDC", {"BitBlt", 1, 0xa0006}},
-                   Case{"ts_DIBtoDCex", {"StretchBlt", 1, 0xa0001}},
-                   Case{"ts_DIBtoDCex2", {"SetStretchBltMode", 1, 0xa0002}},
-                   Case{"ts_DIBtoDCex2", {"StretchBlt", 1, 0xa0001}},
-                   Case{"ts_DIBtoDCex2", {"CreateDIBSection", 1, 0xa0003}}}) {
+    for (Case c :
+         {Case{"ts_DIBtoDC", {"CreateDIBSection", 1, 0xa0003}}, Case{"ts_DIBtoDC", {"CreateCompatibleDC", 1, 0xa0004}},
+          Case{"ts_DIBtoDC", {"SelectObject", 1, 0xa0005}}, Case{"ts_DIBtoDC", {"BitBlt", 1, 0xa0006}},
+          Case{"ts_DIBtoDCex", {"StretchBlt", 1, 0xa0001}}, Case{"ts_DIBtoDCex2", {"SetStretchBltMode", 1, 0xa0002}},
+          Case{"ts_DIBtoDCex2", {"StretchBlt", 1, 0xa0001}}, Case{"ts_DIBtoDCex2", {"CreateDIBSection", 1, 0xa0003}}}) {
         SCOPED_TRACE(std::string(c.exportName) + " " + c.fail.function);
         int live = TesselPlatformLiveObjects();
         std::int64_t blocks = t.liveBlocks();
@@ -104,8 +103,9 @@ TEST_F(FailureTest, CodesInTheirOrder) {
 TEST_F(FailureTest, StretchModeComesFirstAndIsAlwaysRestored) {
     auto drawEx2 = [&](std::int32_t screenId, std::int32_t handle, std::int32_t mode) {
         t.clearError();
-        return t.call("ts_DIBtoDCex2", {integer(screenId), integer(0), integer(0), integer(2), integer(2), integer(handle),
-                                        integer(0), integer(0), integer(0), integer(0), integer(0xCC0020), integer(mode)});
+        return t.call("ts_DIBtoDCex2",
+                      {integer(screenId), integer(0), integer(0), integer(2), integer(2), integer(handle), integer(0),
+                       integer(0), integer(0), integer(0), integer(0xCC0020), integer(mode)});
     };
     struct Case {
         const char *name;
@@ -181,8 +181,8 @@ namespace {
 
 TEST_F(FailureTest, AllocationWalkOverCompressedDrawing) {
     std::vector<std::uint8_t> rle{4, 1, 0, 0, 2, 0, 2, 2, 0, 1};
-    std::int32_t packed = t.createImage({4, 2, 8, 1, std::int32_t(rle.size()), 0, 0, 3, 0},
-                                        {0x000000, 0xFF0000, 0x00FF00}, rle);
+    std::int32_t packed =
+        t.createImage({4, 2, 8, 1, std::int32_t(rle.size()), 0, 0, 3, 0}, {0x000000, 0xFF0000, 0x00FF00}, rle);
     ASSERT_NE(packed, 0);
     TestHost::Block before = t.block(packed);
     int live = TesselPlatformLiveObjects();

@@ -57,9 +57,7 @@ TEST_P(DrawDepthTest, EveryPixelLandsWithItsColour) {
         values = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x4210, 0x0421};
         colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x848484, 0x080808};
         break;
-    default:
-        values = {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080};
-        colours = values;
+    default: values = {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080}; colours = values;
     }
     if (c.bitCount <= 8)
         for (std::uint32_t v : values) colours.push_back(std::uint32_t(palette[v]));
@@ -68,7 +66,8 @@ TEST_P(DrawDepthTest, EveryPixelLandsWithItsColour) {
     ASSERT_NE(image, 0) << std::hex << t.lastError();
     ASSERT_EQ(t.call("ts_DIBtoDC", {integer(0), integer(1), integer(1), integer(0), integer(0), integer(image)}), 0);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(screen.get(x + 1, y + 1), colours[std::size_t(y * 3 + x)]) << x << "," << y;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(screen.get(x + 1, y + 1), colours[std::size_t(y * 3 + x)]) << x << "," << y;
     EXPECT_EQ(screen.get(0, 0), 0xFFFFFFu);
     EXPECT_EQ(screen.get(4, 3), 0xFFFFFFu);
     t.deleteImage(image);

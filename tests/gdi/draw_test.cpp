@@ -36,8 +36,12 @@ struct DrawTest : testing::Test {
 
 TEST_F(DrawTest, WholeImageAtPositionWhenSizesAreZero) {
     ASSERT_EQ(t.call("ts_DIBtoDC", {integer(0), integer(2), integer(1), integer(0), integer(0), integer(image)}), 0);
-    EXPECT_EQ(screen.all(), placed({{{0, 0}, {2, 1}}, {{1, 0}, {3, 1}}, {{2, 0}, {4, 1}},
-                                    {{0, 1}, {2, 2}}, {{1, 1}, {3, 2}}, {{2, 1}, {4, 2}}}));
+    EXPECT_EQ(screen.all(), placed({{{0, 0}, {2, 1}},
+                                    {{1, 0}, {3, 1}},
+                                    {{2, 0}, {4, 1}},
+                                    {{0, 1}, {2, 2}},
+                                    {{1, 1}, {3, 2}},
+                                    {{2, 1}, {4, 2}}}));
 }
 
 TEST_F(DrawTest, UnscaledPartWithSourceOffsetAndClipping) {
@@ -57,8 +61,12 @@ TEST_F(DrawTest, UnscaledPartWithSourceOffsetAndClipping) {
 
 TEST_F(DrawTest, MirroredSourceUnscaled) {
     ASSERT_EQ(t.call("ts_DIBtoDC", {integer(0), integer(0), integer(0), integer(-3), integer(-2), integer(image)}), 0);
-    EXPECT_EQ(screen.all(), placed({{{2, 1}, {0, 0}}, {{1, 1}, {1, 0}}, {{0, 1}, {2, 0}},
-                                    {{2, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{0, 0}, {2, 1}}}));
+    EXPECT_EQ(screen.all(), placed({{{2, 1}, {0, 0}},
+                                    {{1, 1}, {1, 0}},
+                                    {{0, 1}, {2, 0}},
+                                    {{2, 0}, {0, 1}},
+                                    {{1, 0}, {1, 1}},
+                                    {{0, 0}, {2, 1}}}));
 }
 
 TEST_F(DrawTest, RasterOperationsOnTheScreen) {
@@ -100,12 +108,13 @@ TEST_F(DrawTest, StretchedNegativeSourceWidthMirrors) {
 
 // COLORONCOLOR: each target pixel samples the source pixel under its centre.
 TEST_F(DrawTest, ColorOnColorSamplesExactly) {
-    ASSERT_EQ(t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(5), integer(5), integer(image),
-                                       integer(0), integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)),
-                                       integer(COLORONCOLOR)}),
+    ASSERT_EQ(t.call("ts_DIBtoDCex2",
+                     {integer(0), integer(0), integer(0), integer(5), integer(5), integer(image), integer(0),
+                      integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)), integer(COLORONCOLOR)}),
               0);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(screen.get(x, y), tag((2 * x + 1) * 3 / 10, (2 * y + 1) * 2 / 10)) << x << "," << y;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(screen.get(x, y), tag((2 * x + 1) * 3 / 10, (2 * y + 1) * 2 / 10)) << x << "," << y;
     EXPECT_EQ(screen.get(5, 0), W);
 }
 
@@ -115,14 +124,17 @@ TEST_F(DrawTest, HalftoneIsWithinOneOfTheAreaMean) {
     for (int i = 0; i < 16; ++i) px.push_back(std::uint32_t((i * 37 + 11) % 256) * 0x010101);
     std::int32_t grey = image24(t, 4, 4, px);
     for (auto [w, h] : {std::pair{3, 3}, std::pair{6, 5}}) {
-        ASSERT_EQ(t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(w), integer(h), integer(grey)}), 0);
+        ASSERT_EQ(t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(w), integer(h), integer(grey)}),
+                  0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 double sum = 0;
                 for (int v = 0; v < 4; ++v)
                     for (int u = 0; u < 4; ++u) {
-                        double wx = std::max(0.0, std::min((x + 1) * 4.0 / w, u + 1.0) - std::max(x * 4.0 / w, double(u)));
-                        double wy = std::max(0.0, std::min((y + 1) * 4.0 / h, v + 1.0) - std::max(y * 4.0 / h, double(v)));
+                        double wx =
+                            std::max(0.0, std::min((x + 1) * 4.0 / w, u + 1.0) - std::max(x * 4.0 / w, double(u)));
+                        double wy =
+                            std::max(0.0, std::min((y + 1) * 4.0 / h, v + 1.0) - std::max(y * 4.0 / h, double(v)));
                         sum += wx * wy * (px[std::size_t(v * 4 + u)] & 0xFF);
                     }
                 double mean = sum / (16.0 / (w * h));
@@ -134,15 +146,15 @@ TEST_F(DrawTest, HalftoneIsWithinOneOfTheAreaMean) {
 
 TEST_F(DrawTest, ModeIsRestoredAfterwards) {
     SetStretchBltMode(screen.rec.memoryDc, WHITEONBLACK);
-    ASSERT_EQ(t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(2), integer(2), integer(image),
-                                       integer(0), integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)),
-                                       integer(3)}),
-              0);
+    ASSERT_EQ(
+        t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(2), integer(2), integer(image), integer(0),
+                                 integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)), integer(3)}),
+        0);
     EXPECT_EQ(GetStretchBltMode(screen.rec.memoryDc), WHITEONBLACK);
-    EXPECT_EQ(t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(2), integer(2), integer(image),
-                                       integer(0), integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)),
-                                       integer(9)}),
-              -1);
+    EXPECT_EQ(
+        t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(2), integer(2), integer(image), integer(0),
+                                 integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)), integer(9)}),
+        -1);
     EXPECT_EQ(t.lastError(), 0xa0002) << "a bad mode is not set";
     EXPECT_EQ(screen.all(), placed({{{0, 0}, {0, 0}}, {{2, 0}, {1, 0}}, {{0, 1}, {0, 1}}, {{2, 1}, {1, 1}}}))
         << "the first call's pixels, nothing of the failed one";
@@ -164,8 +176,8 @@ TEST_F(DrawTest, PaletteImagesDraw) {
 TEST_F(DrawTest, CompressedImagesAreExpandedFirst) {
     // 4 x 2 RLE8: bottom row 4 x index 1, top row 2 x index 0 then 2 x index 2.
     std::vector<std::uint8_t> rle{4, 1, 0, 0, 2, 0, 2, 2, 0, 1};
-    std::int32_t packed = t.createImage({4, 2, 8, 1, std::int32_t(rle.size()), 0, 0, 3, 0},
-                                        {0x000000, 0xFF0000, 0x00FF00}, rle);
+    std::int32_t packed =
+        t.createImage({4, 2, 8, 1, std::int32_t(rle.size()), 0, 0, 3, 0}, {0x000000, 0xFF0000, 0x00FF00}, rle);
     ASSERT_NE(packed, 0);
     std::int32_t r = t.call("ts_DIBtoDC", {integer(0), integer(1), integer(1), integer(0), integer(0), integer(packed),
                                            integer(1), integer(0)});

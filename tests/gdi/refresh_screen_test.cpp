@@ -20,8 +20,9 @@ struct RefreshTest : testing::Test {
     }
     void TearDown() override { t.deleteImage(red); }
     std::int32_t drawRedPixel(int x, int y, std::vector<Arg> tail = {}) {
-        std::vector<Arg> args{integer(0), integer(x), integer(y), integer(1), integer(1), integer(red), integer(0),
-                              integer(0), integer(std::int32_t(SRCCOPY))};
+        std::vector<Arg> args{integer(0), integer(x), integer(y),
+                              integer(1), integer(1), integer(red),
+                              integer(0), integer(0), integer(std::int32_t(SRCCOPY))};
         args.insert(args.end(), tail.begin(), tail.end());
         return t.call("ts_DIBtoDC", args);
     }

@@ -166,9 +166,10 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
     Xserver x(scratch);
     ASSERT_GT(x.pid, 0) << "Xvfb did not start";
     std::ofstream(scratch + "/draw.tss") << scriptText();
-    pid_t run = start({runner, "--show", "--show-seconds", "3", scratch + "/draw.tss"}, {"DISPLAY=" + x.display,
-                          // SDL's start-up on X11 leaves one libdbus buffer a sanitizer build would report.
-                          "LSAN_OPTIONS=suppressions=" TESSEL_SOURCE_DIR "/updater/tests/lsan_suppressions.txt"},
+    pid_t run = start({runner, "--show", "--show-seconds", "3", scratch + "/draw.tss"},
+                      {"DISPLAY=" + x.display,
+                       // SDL's start-up on X11 leaves one libdbus buffer a sanitizer build would report.
+                       "LSAN_OPTIONS=suppressions=" TESSEL_SOURCE_DIR "/updater/tests/lsan_suppressions.txt"},
                       scratch + "/run.txt");
     ASSERT_GT(run, 0);
     std::string window;
@@ -209,8 +210,7 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
     EXPECT_LE(fx + 16, wx + ww);
     EXPECT_LE(fy + 16, wy + wh);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(shot.at(fx + x, fy + y), cell(x / 2, y / 2)) << "at " << x << "," << y;
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(shot.at(fx + x, fy + y), cell(x / 2, y / 2)) << "at " << x << "," << y;
     EXPECT_EQ(shot.at(fx - 1, fy), 0xFFFFFFu) << "white picture around the drawing";
 }
 

@@ -84,14 +84,18 @@ inline void moveNibbles(const DibHandle *src, DibHandle *dst, const Mapping &m) 
 inline void moveWhole(const DibHandle *src, DibHandle *dst, const Mapping &m, std::size_t bytes) {
     for (std::int32_t i = 0; i < m.w; ++i)
         for (std::int32_t j = 0; j < m.h; ++j)
-            std::memcpy(dibRow(dst, i) + bytes * std::size_t(j), dibRow(src, m.row(i, j)) + bytes * std::size_t(m.column(i, j)), bytes);
+            std::memcpy(dibRow(dst, i) + bytes * std::size_t(j),
+                        dibRow(src, m.row(i, j)) + bytes * std::size_t(m.column(i, j)), bytes);
 }
 
 inline void movePixels(const DibHandle *src, DibHandle *dst, const Mapping &m) {
     switch (dibHeader(src).biBitCount) {
     case 1: moveBits(src, dst, m); break;
     case 4: moveNibbles(src, dst, m); break;
-    case 8: case 16: case 24: case 32: moveWhole(src, dst, m, dibHeader(src).biBitCount / 8u); break;
+    case 8:
+    case 16:
+    case 24:
+    case 32: moveWhole(src, dst, m, dibHeader(src).biBitCount / 8u); break;
     default: break;
     }
 }
@@ -161,13 +165,16 @@ inline std::uint32_t blend(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
 }
 
 inline std::uint32_t pasteCopy(const PasteContext &c) { return c.sourcePixel; }
-inline std::uint32_t pasteBlend(const PasteContext &c) { return blend(c.destPixel, c.sourcePixel, std::uint32_t(c.param)); }
+inline std::uint32_t pasteBlend(const PasteContext &c) {
+    return blend(c.destPixel, c.sourcePixel, std::uint32_t(c.param));
+}
 inline std::uint32_t pasteColorKey(const PasteContext &c) {
     return c.sourcePixel == std::uint32_t(c.param) ? c.destPixel : c.sourcePixel;
 }
 inline std::uint32_t pasteEdgeFade(const PasteContext &c) {
-    std::int64_t dist = std::min({std::llabs(std::int64_t(c.destX) - c.left), std::llabs(std::int64_t(c.destX) - c.right),
-                                  std::llabs(std::int64_t(c.destY) - c.top), std::llabs(std::int64_t(c.destY) - c.bottom)});
+    std::int64_t dist =
+        std::min({std::llabs(std::int64_t(c.destX) - c.left), std::llabs(std::int64_t(c.destX) - c.right),
+                  std::llabs(std::int64_t(c.destY) - c.top), std::llabs(std::int64_t(c.destY) - c.bottom)});
     std::int64_t e = c.param;
     if (dist >= e) return c.sourcePixel;
     return blend(c.destPixel, c.sourcePixel, std::uint32_t(100 - ((dist + 1) * 100) / (e + 1)));
@@ -254,7 +261,8 @@ inline bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, co
     s->width = limitSize(r.width, src.biWidth - s->sx);
     s->height = limitSize(r.height, src.biHeight - s->sy);
     *base = PasteContext{0, 0, r.param, r.x, r.y, 0, 0, 0, 0, 0, 0, r.mask};
-    std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1, bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
+    std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1,
+                 bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
     if (right < 0 || bottom < 0) {
         setError(ErrPasteOutside);
         return false;
@@ -285,7 +293,6 @@ inline bool pasteDib(DibHandle *destination, const DibHandle *source, const Past
     paste::pasteLoops[mode](destination, copy.get(), span, base);
     return true;
 }
-
 
 namespace angle {
 
@@ -341,7 +348,16 @@ inline DibPtr turned(const DibHandle *src, std::int32_t a, std::int32_t backgrou
     DibPtr result = blank24Like(b, nw, nh);
     if (!result) return result;
     auto bg = std::uint32_t(background);
-    Sampler s{src, b.biWidth, b.biHeight, dibStride(src), co, si, x0, y0, x0 >= 0 ? 0.5 : -0.5, y0 >= 0 ? 0.5 : -0.5,
+    Sampler s{src,
+              b.biWidth,
+              b.biHeight,
+              dibStride(src),
+              co,
+              si,
+              x0,
+              y0,
+              x0 >= 0 ? 0.5 : -0.5,
+              y0 >= 0 ? 0.5 : -0.5,
               {std::uint8_t(bg), std::uint8_t(bg >> 8), std::uint8_t(bg >> 16)}};
     for (std::int32_t y = 0; y < nh; ++y)
         for (std::int32_t x = 0; x < nw; ++x) sample(s, x, y, dibRow(result.get(), y) + 3 * std::size_t(x));

@@ -11,7 +11,9 @@ namespace {
 
 // Destination: grey 100 everywhere; source: pixel (x, y) = 0x0000XY-ish codes so that
 // every source pixel is recognisable.
-std::uint32_t code(std::int32_t x, std::int32_t y) { return std::uint32_t(0x010000 * (y + 1) + 0x000100 * (x + 1) + 7); }
+std::uint32_t code(std::int32_t x, std::int32_t y) {
+    return std::uint32_t(0x010000 * (y + 1) + 0x000100 * (x + 1) + 7);
+}
 
 struct Paste {
     std::int32_t x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, mode = 0, param = 0;
@@ -50,18 +52,29 @@ TEST(PasteDIB, ClippingWrappingAndMirroring) {
         std::int32_t row; // destination row checked (y = 0 is the top)
         std::vector<std::uint32_t> expect;
     } cases[] = {
-        {"x = -5, width 10: source columns 5..9 at 0..4", {-5, 0, 10, 1, 0, 0}, 0,
+        {"x = -5, width 10: source columns 5..9 at 0..4",
+         {-5, 0, 10, 1, 0, 0},
+         0,
          {code(5, 0), code(6, 0), code(7, 0), code(8, 0), code(9, 0), grey(100), grey(100), grey(100)}},
-        {"width -10 at x = 0: source columns 9 down to 2", {0, 0, -10, 1, 0, 0}, 0,
+        {"width -10 at x = 0: source columns 9 down to 2",
+         {0, 0, -10, 1, 0, 0},
+         0,
          {code(9, 0), code(8, 0), code(7, 0), code(6, 0), code(5, 0), code(4, 0), code(3, 0), code(2, 0)}},
         {"width -10 at x = -3: the clipped-off columns are the ones that showed the last source columns",
-         {-3, 0, -10, 1, 0, 0}, 0,
+         {-3, 0, -10, 1, 0, 0},
+         0,
          {code(6, 0), code(5, 0), code(4, 0), code(3, 0), code(2, 0), code(1, 0), code(0, 0), grey(100)}},
-        {"sx = -1 starts at the last column", {2, 1, 2, 1, -1, 0}, 1,
+        {"sx = -1 starts at the last column",
+         {2, 1, 2, 1, -1, 0},
+         1,
          {grey(100), grey(100), code(9, 0), grey(100), grey(100), grey(100), grey(100), grey(100)}},
-        {"sx = SW starts at column 0; sy wraps too", {6, 0, 0, 0, 10, 13}, 0,
+        {"sx = SW starts at column 0; sy wraps too",
+         {6, 0, 0, 0, 10, 13},
+         0,
          {grey(100), grey(100), grey(100), grey(100), grey(100), grey(100), code(0, 3), code(1, 3)}},
-        {"negative height mirrors rows", {0, 0, 1, -3, 4, 0}, 0,
+        {"negative height mirrors rows",
+         {0, 0, 1, -3, 4, 0},
+         0,
          {code(4, 2), grey(100), grey(100), grey(100), grey(100), grey(100), grey(100), grey(100)}},
     };
     for (const auto &c : cases) {
@@ -127,11 +140,11 @@ TEST(PasteDIB, EdgeFadeRingsFollowTheUnclippedRectangle) {
 
 TEST(PasteDIB, AlphaMask) {
     Fixture f;
-    std::int32_t mask = f.t.createImage({10, 10, 8}, std::vector<std::int32_t>(256, 0), std::vector<std::uint8_t>(120, 128));
+    std::int32_t mask =
+        f.t.createImage({10, 10, 8}, std::vector<std::int32_t>(256, 0), std::vector<std::uint8_t>(120, 128));
     ASSERT_EQ(paste(f.t, f.dst, f.src, {0, 0, 0, 0, 0, 0, 4, mask}), 0);
     std::uint32_t s = code(1, 1), out = at(f.t.block(f.dst), 1, 1);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(out >> (8 * c) & 0xFF, ((s >> (8 * c) & 0xFF) * 128 + 100 * 127) / 255) << c;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(out >> (8 * c) & 0xFF, ((s >> (8 * c) & 0xFF) * 128 + 100 * 127) / 255) << c;
     f.t.deleteImage(mask);
 }
 
@@ -201,19 +214,19 @@ struct Rect {
     std::int32_t x, y, w, h, sx, sy;
 };
 const Rect rects[] = {
-    {0, 0, 0, 0, 0, 0},      {3, 2, 5, 4, 1, 2},     {-4, 1, 9, 3, 2, 0},     {30, 2, 11, 5, 0, 1},
-    {2, -3, 7, 6, 3, 4},     {5, 19, 4, 9, 0, 0},    {-2, -2, 40, 30, 0, 0},  {0, 0, -7, 3, 2, 1},
-    {-3, 4, -9, 2, 1, 1},    {33, 0, -8, -5, 0, 3},  {1, 20, -3, -6, 5, 2},   {4, 4, 1, 1, 6, 6},
-    {36, 22, 1, 1, 0, 0},    {0, 0, -1, -1, 28, 18}, {7, 3, 13, 1, -1, -1},   {9, 9, -13, 7, 31, 45},
-    {-28, 0, -29, -19, 0, 0}, {12, 5, 3, -19, 0, 0}, {0, 6, 29, 2, 0, 0},     {37, 0, 1, 1, 0, 0},
-    {-30, 0, 10, 1, 0, 0},   {2, 1, 28, 18, 0, 0},
+    {0, 0, 0, 0, 0, 0},       {3, 2, 5, 4, 1, 2},     {-4, 1, 9, 3, 2, 0},    {30, 2, 11, 5, 0, 1},
+    {2, -3, 7, 6, 3, 4},      {5, 19, 4, 9, 0, 0},    {-2, -2, 40, 30, 0, 0}, {0, 0, -7, 3, 2, 1},
+    {-3, 4, -9, 2, 1, 1},     {33, 0, -8, -5, 0, 3},  {1, 20, -3, -6, 5, 2},  {4, 4, 1, 1, 6, 6},
+    {36, 22, 1, 1, 0, 0},     {0, 0, -1, -1, 28, 18}, {7, 3, 13, 1, -1, -1},  {9, 9, -13, 7, 31, 45},
+    {-28, 0, -29, -19, 0, 0}, {12, 5, 3, -19, 0, 0},  {0, 6, 29, 2, 0, 0},    {37, 0, 1, 1, 0, 0},
+    {-30, 0, 10, 1, 0, 0},    {2, 1, 28, 18, 0, 0},
 };
 
 struct Mode {
     std::int32_t mode, param;
 };
-const Mode modes[] = {{0, 0},  {1, 0},  {1, 37}, {1, 50},   {1, 100}, {2, 0},    {2, -1}, {3, 0}, {3, 1},
-                      {3, 3},  {3, 40}, {3, 5000}, {4, 0},  {5, 9},   {-1, 0}};
+const Mode modes[] = {{0, 0}, {1, 0}, {1, 37}, {1, 50},   {1, 100}, {2, 0}, {2, -1}, {3, 0},
+                      {3, 1}, {3, 3}, {3, 40}, {3, 5000}, {4, 0},   {5, 9}, {-1, 0}};
 
 enum MaskKind { NoMask, OwnMask, DestinationMask };
 
@@ -238,7 +251,8 @@ void expectSamePaste(const tessel::DibHandle *destination, const tessel::DibHand
 }
 
 TEST(PasteDIB, MatchesThePixelByPixelReference) {
-    tessel::DibPtr destination24 = reference::randomDib(37, 23, 24, 11), destination8 = reference::randomDib(37, 23, 8, 12);
+    tessel::DibPtr destination24 = reference::randomDib(37, 23, 24, 11),
+                   destination8 = reference::randomDib(37, 23, 8, 12);
     const struct {
         std::uint16_t bits;
         std::int32_t w, h;
@@ -253,19 +267,21 @@ TEST(PasteDIB, MatchesThePixelByPixelReference) {
                     for (const Mode &m : modes)
                         for (MaskKind maskKind : {NoMask, OwnMask, DestinationMask}) {
                             if (maskKind != NoMask && m.mode != 4) continue;
-                            SCOPED_TRACE(testing::Message() << "source " << sd.bits << " bits " << sd.w << "x" << sd.h
-                                                            << ", destination " << dibHeader(destination).biBitCount
-                                                            << " bits, self " << self << ", rect " << rc.x << "," << rc.y
-                                                            << " " << rc.w << "x" << rc.h << " from " << rc.sx << ","
-                                                            << rc.sy << ", mode " << m.mode << " param " << m.param
-                                                            << ", mask " << maskKind);
-                            tessel::PasteRequest r{rc.x, rc.y, rc.w, rc.h, rc.sx, rc.sy, tessel::PasteMode(m.mode), m.param, nullptr};
+                            SCOPED_TRACE(testing::Message()
+                                         << "source " << sd.bits << " bits " << sd.w << "x" << sd.h << ", destination "
+                                         << dibHeader(destination).biBitCount << " bits, self " << self << ", rect "
+                                         << rc.x << "," << rc.y << " " << rc.w << "x" << rc.h << " from " << rc.sx
+                                         << "," << rc.sy << ", mode " << m.mode << " param " << m.param << ", mask "
+                                         << maskKind);
+                            tessel::PasteRequest r{rc.x,    rc.y,   rc.w, rc.h, rc.sx, rc.sy, tessel::PasteMode(m.mode),
+                                                   m.param, nullptr};
                             // A key that occurs in the source: the packed form of its first pixel.
                             if (m.mode == 2 && m.param == -1 && sd.bits == 24) {
                                 const std::uint8_t *p = source->bits;
                                 r.param = std::int32_t(p[2] | p[1] << 8 | p[0] << 16);
                             }
-                            expectSamePaste(destination, self ? destination : source.get(), self, mask.get(), maskKind, r);
+                            expectSamePaste(destination, self ? destination : source.get(), self, mask.get(), maskKind,
+                                            r);
                         }
     }
 }
@@ -293,7 +309,8 @@ TEST(PasteDIB, BlendAndAlphaAreExactForEveryInput) {
                 for (std::uint32_t x = 0; x < 768; ++x) {
                     std::uint32_t d = x / 3, s = y;
                     std::uint32_t expect = mode == 1 ? (d * a + s * (100 - a)) / 100 : (s * a + d * (255 - a)) / 255;
-                    ASSERT_EQ(work->bits[768 * y + x], expect) << "mode " << mode << " a " << a << " d " << d << " s " << s;
+                    ASSERT_EQ(work->bits[768 * y + x], expect)
+                        << "mode " << mode << " a " << a << " d " << d << " s " << s;
                 }
         }
     }
@@ -305,7 +322,10 @@ TEST(PasteDIB, AllocationFailuresLeaveTheDestinationAsItWas) {
     std::int32_t src = t.createImage({5, 5, 4}, {0xFF0000});
     TestHost::Block before = t.block(dst), srcBefore = t.block(src);
     walkAllocations(
-        t, [&] { return paste(t, dst, src, {1, 1, 0, 0, 0, 0, 1, 30}) == 0; },
+        t,
+        [&] {
+            return paste(t, dst, src, {1, 1, 0, 0, 0, 0, 1, 30}) == 0;
+        },
         [&](std::int64_t) {
             EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(dst), before);

@@ -28,7 +28,8 @@ std::vector<std::uint8_t> pillowAfter(const std::string &path, const std::string
 
 std::vector<std::uint8_t> rgbOf(const TestHost::Block &b) {
     std::vector<std::uint8_t> out;
-    for (std::uint32_t c : pixels(b)) out.insert(out.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
+    for (std::uint32_t c : pixels(b))
+        out.insert(out.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
     return out;
 }
 
@@ -38,7 +39,7 @@ std::int32_t noiseImage(TestHost &t, std::int32_t w, std::int32_t h) {
 }
 
 class PillowPeer : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!pillowAvailable()) GTEST_SKIP() << "Debian's python3-pil is not installed";
     }

@@ -68,7 +68,9 @@ TEST_P(ResizeKernels, MatchThePortableKernel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ResizeKernels, testing::ValuesIn(ResizePairKernels),
-                         [](const testing::TestParamInfo<ResizePairKernelInfo> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ResizePairKernelInfo> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ResizeKernels, PortableKernelGivesThePerTapSums) {
     std::mt19937 random(3);

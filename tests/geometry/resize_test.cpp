@@ -12,7 +12,8 @@ namespace {
 
 // Resizes a one-row grey image and returns its grey values.
 std::vector<std::uint32_t> resizeRow(TestHost &t, const std::vector<std::uint32_t> &in, std::int32_t width) {
-    std::int32_t image = image24(t, std::int32_t(in.size()), 1, [&](std::int32_t x, std::int32_t) { return grey(in[std::size_t(x)]); });
+    std::int32_t image =
+        image24(t, std::int32_t(in.size()), 1, [&](std::int32_t x, std::int32_t) { return grey(in[std::size_t(x)]); });
     EXPECT_EQ(t.call("ts_ResizeDIB", {integer(image), integer(width)}), 0);
     std::vector<std::uint32_t> out;
     for (std::uint32_t c : pixels(t.block(image))) out.push_back(c & 0xFF);
@@ -24,7 +25,8 @@ TEST(ResizeDIB, WorkedExamples) {
     TestHost t;
     EXPECT_EQ(resizeRow(t, {10, 21}, 4), (std::vector<std::uint32_t>{10, 16, 21, 21}));
     EXPECT_EQ(resizeRow(t, {10, 21, 100, 201}, 2), (std::vector<std::uint32_t>{16, 151}));
-    EXPECT_EQ(resizeRow(t, {10, 20, 41}, 2), (std::vector<std::uint32_t>{(2 * 10 + 20 + 1) / 3, (20 + 2 * 41 + 1) / 3}));
+    EXPECT_EQ(resizeRow(t, {10, 20, 41}, 2),
+              (std::vector<std::uint32_t>{(2 * 10 + 20 + 1) / 3, (20 + 2 * 41 + 1) / 3}));
 }
 
 TEST(ResizeDIB, IntegerReductionIsTheMeanRoundedHalfUp) {
@@ -59,9 +61,9 @@ struct SizeCase {
 TEST(ResizeDIB, TargetSizes) {
     TestHost t;
     const SizeCase cases[] = {
-        {200, 100, -1, 50, 100, 50}, {200, 100, 3, -1, 3, 2}, {1, 1000, -1, 1, 1, 1}, {200, 100, 0, 0, 200, 100},
-        {200, 100, -5, -5, 200, 100}, {200, 100, -1, 0, 200, 100}, {200, 100, 0, -1, 200, 100},
-        {200, 100, 0, 30, 200, 30}, {200, 100, 30, 0, 30, 100},
+        {200, 100, -1, 50, 100, 50}, {200, 100, 3, -1, 3, 2},      {1, 1000, -1, 1, 1, 1},
+        {200, 100, 0, 0, 200, 100},  {200, 100, -5, -5, 200, 100}, {200, 100, -1, 0, 200, 100},
+        {200, 100, 0, -1, 200, 100}, {200, 100, 0, 30, 200, 30},   {200, 100, 30, 0, 30, 100},
     };
     for (const SizeCase &c : cases) {
         std::int32_t image = t.createImage({c.w, c.h, 8});
@@ -77,7 +79,9 @@ TEST(ResizeDIB, TargetSizes) {
 
 TEST(ResizeDIB, BothAxesKeepResolutionAndGiveTheSeparableResult) {
     TestHost t;
-    auto colour = [](std::int32_t x, std::int32_t y) { return std::uint32_t((x * 40) << 16 | (y * 30) << 8 | (x + y) * 9); };
+    auto colour = [](std::int32_t x, std::int32_t y) {
+        return std::uint32_t((x * 40) << 16 | (y * 30) << 8 | (x + y) * 9);
+    };
     std::int32_t both = image24(t, 6, 8, colour), first = image24(t, 6, 8, colour);
     ASSERT_EQ(t.call("ts_ResizeDIB", {integer(both), integer(4), integer(3)}), 0);
     ASSERT_EQ(t.call("ts_ResizeDIB", {integer(first), integer(4)}), 0);
@@ -106,7 +110,10 @@ TEST(ResizeDIB, AllocationFailuresLeaveTheImageAsItWas) {
     std::int32_t image = t.createImage({9, 7, 8}, {0x102030, 0x405060}, std::vector<std::uint8_t>(12 * 7, 1));
     TestHost::Block before = t.block(image);
     walkAllocations(
-        t, [&] { return t.call("ts_ResizeDIB", {integer(image), integer(5), integer(11)}) == 0; },
+        t,
+        [&] {
+            return t.call("ts_ResizeDIB", {integer(image), integer(5), integer(11)}) == 0;
+        },
         [&](std::int64_t) {
             EXPECT_EQ(t.lastError(), 0x30001);
             EXPECT_EQ(t.block(image), before);
@@ -228,7 +235,8 @@ TEST_P(ResizeMatchesTheRules, ByteForByte) {
         reference::Pixels want = reference::resize(src, c.newW, c.newH);
         if (c.newW == c.w && c.newH == c.h) // nothing resampled: the padding stays as it was
             for (std::size_t y = 0; y < std::size_t(c.h); ++y)
-                std::fill_n(want.rows.data() + want.stride() * y + std::size_t(c.w) * 3, want.stride() - std::size_t(c.w) * 3, 0xA5);
+                std::fill_n(want.rows.data() + want.stride() * y + std::size_t(c.w) * 3,
+                            want.stride() - std::size_t(c.w) * 3, 0xA5);
         ASSERT_EQ(b.imageBytes, want.rows.size());
         EXPECT_TRUE(std::equal(want.rows.begin(), want.rows.end(), b.pixels())) << "seed " << seed;
         t.deleteImage(image);
@@ -285,7 +293,8 @@ TEST(ResizeDIB, RandomLengthsMatchTheRules) {
             reference::Pixels want = reference::resize(src, newW, newH);
             TestHost::Block b = t.block(image);
             ASSERT_EQ(b.imageBytes, want.rows.size());
-            EXPECT_TRUE(std::equal(want.rows.begin(), want.rows.end(), b.pixels())) << w << "x" << h << "->" << newW << "x" << newH;
+            EXPECT_TRUE(std::equal(want.rows.begin(), want.rows.end(), b.pixels()))
+                << w << "x" << h << "->" << newW << "x" << newH;
             t.deleteImage(image);
         }
     }

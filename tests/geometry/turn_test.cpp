@@ -16,7 +16,7 @@ TEST(TurnDIB, TwoPixelsGoWhereTheyShould) {
         std::int32_t degrees, w, h;
         std::vector<std::uint32_t> expect; // row by row from the top
     } cases[] = {
-        {90, 1, 2, {A, B}}, {450, 1, 2, {A, B}}, {-270, 1, 2, {A, B}}, {270, 1, 2, {B, A}},
+        {90, 1, 2, {A, B}},  {450, 1, 2, {A, B}}, {-270, 1, 2, {A, B}}, {270, 1, 2, {B, A}},
         {-90, 1, 2, {B, A}}, {180, 2, 1, {B, A}}, {-180, 2, 1, {B, A}}, {135, 1, 2, {A, B}},
     };
     for (const auto &c : cases) {
@@ -90,18 +90,19 @@ TEST(TurnDIB, QuarterTurnsMatchThePixelByPixelReference) {
     struct Size {
         std::int32_t w, h;
     };
-    const Size sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 2}, {11, 5}, {17, 33}, {33, 70}, {67, 45}, {130, 9}, {5, 131}, {36, 40}, {64, 4}, {4, 64}, {7, 516}, {6, 777}};
+    const Size sizes[] = {{1, 1},   {1, 9},   {9, 1},   {2, 3},   {3, 2},  {11, 5}, {17, 33}, {33, 70},
+                          {67, 45}, {130, 9}, {5, 131}, {36, 40}, {64, 4}, {4, 64}, {7, 516}, {6, 777}};
     const struct {
         std::uint16_t bits;
         bool bitfields, rle;
-    } formats[] = {{1, false, false}, {4, false, false}, {8, false, false}, {16, false, false}, {16, true, false},
-                   {24, false, false}, {32, false, false}, {32, true, false}, {8, false, true}, {4, false, true}};
+    } formats[] = {{1, false, false},  {4, false, false},  {8, false, false}, {16, false, false}, {16, true, false},
+                   {24, false, false}, {32, false, false}, {32, true, false}, {8, false, true},   {4, false, true}};
     unsigned seed = 1;
     for (const auto &f : formats)
         for (const Size &s : sizes)
             for (std::int32_t degrees : {90, 270, -90}) {
-                SCOPED_TRACE(testing::Message() << f.bits << " bits" << (f.rle ? " rle" : "") << ", " << s.w << "x" << s.h
-                                                << ", " << degrees);
+                SCOPED_TRACE(testing::Message() << f.bits << " bits" << (f.rle ? " rle" : "") << ", " << s.w << "x"
+                                                << s.h << ", " << degrees);
                 tessel::DibPtr source = reference::randomDib(s.w, s.h, f.bits, ++seed, f.bitfields);
                 ASSERT_TRUE(source);
                 if (f.rle) {
@@ -117,15 +118,16 @@ TEST(TurnDIB, QuarterTurnsMatchThePixelByPixelReference) {
 TEST(TurnDIB, HeaderRulesAndWideDepths) {
     TestHost t;
     for (std::int32_t bits : {16, 32}) {
-        std::int32_t image = t.createImage({3, 2, bits, 0, 0, 1000, 2000}, {}, std::vector<std::uint8_t>(std::size_t(3 * bits / 8 + 3) / 4 * 4 * 2, 7));
+        std::int32_t image = t.createImage({3, 2, bits, 0, 0, 1000, 2000}, {},
+                                           std::vector<std::uint8_t>(std::size_t(3 * bits / 8 + 3) / 4 * 4 * 2, 7));
         ASSERT_EQ(t.call("ts_TurnDIB", {integer(image), integer(-90)}), 0);
         TestHost::Block b = t.block(image);
         std::int32_t fields[7];
         std::memcpy(fields, b.bytes.data() + 4, sizeof fields);
-        EXPECT_EQ(fields[0], 2);         // width
-        EXPECT_EQ(fields[1], 3);         // height
-        EXPECT_EQ(fields[4], 0);         // biSizeImage
-        EXPECT_EQ(fields[5], 1000);      // resolution kept
+        EXPECT_EQ(fields[0], 2);    // width
+        EXPECT_EQ(fields[1], 3);    // height
+        EXPECT_EQ(fields[4], 0);    // biSizeImage
+        EXPECT_EQ(fields[5], 1000); // resolution kept
         EXPECT_EQ(fields[6], 2000);
         t.deleteImage(image);
     }
@@ -157,7 +159,10 @@ TEST(TurnDIB, AllocationFailuresLeaveTheImageAsItWas) {
         ASSERT_EQ(t.call("ts_DIBtoRLE", {integer(image)}), 0);
         TestHost::Block before = t.block(image);
         walkAllocations(
-            t, [&] { return t.call("ts_TurnDIB", {integer(image), integer(degrees)}) == 0; },
+            t,
+            [&] {
+                return t.call("ts_TurnDIB", {integer(image), integer(degrees)}) == 0;
+            },
             [&](std::int64_t) {
                 EXPECT_EQ(t.lastError(), 0x30001);
                 EXPECT_EQ(t.block(image), before);
@@ -169,8 +174,10 @@ TEST(TurnDIB, AllocationFailuresLeaveTheImageAsItWas) {
 // The worker against the one-pixel-at-a-time reference: angles in every quadrant and near the
 // axes, sizes down to one pixel, odd widths, several backgrounds; every byte must agree.
 TEST(TurnDIBex, MatchesThePixelByPixelReference) {
-    const std::int32_t angles[] = {1, 999, 30000, 45000, 60000, 89999, 90001, 135000, 179999, 180001, 200000, 269999, 300000, 359999};
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 1}, {1, 3}, {2, 2}, {3, 5}, {7, 4}, {33, 17}, {17, 33}, {64, 48}, {101, 3}};
+    const std::int32_t angles[] = {1,      999,    30000,  45000,  60000,  89999,  90001,
+                                   135000, 179999, 180001, 200000, 269999, 300000, 359999};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 1},   {1, 3},   {2, 2},   {3, 5},
+                                                           {7, 4}, {33, 17}, {17, 33}, {64, 48}, {101, 3}};
     unsigned seed = 7;
     for (std::int32_t a : angles)
         for (auto [w, h] : sizes)
@@ -253,7 +260,10 @@ TEST(TurnDIBex, AllocationFailuresLeaveTheImageAsItWas) {
     std::int32_t image = t.createImage({9, 7, 8}, {0, 0xFFFFFF}, std::vector<std::uint8_t>(12 * 7, 1));
     TestHost::Block before = t.block(image);
     walkAllocations(
-        t, [&] { return t.call("ts_TurnDIBex", {integer(image), integer(30000)}) == 0; },
+        t,
+        [&] {
+            return t.call("ts_TurnDIBex", {integer(image), integer(30000)}) == 0;
+        },
         [&](std::int64_t) {
             EXPECT_EQ(t.lastError(), 0x30001);
             EXPECT_EQ(t.block(image), before);

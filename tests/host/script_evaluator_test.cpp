@@ -19,14 +19,30 @@ TEST(ScriptEvaluator, IntegerExpressions) {
         const char *expr;
         const char *value;
     } cases[] = {
-        {"1 + 2 * 3", "7"},         {"(1 + 2) * 3", "9"},        {"7 / 2", "3"},          {"-7 / 2", "-3"},
-        {"-7 % 3", "-1"},           {"0x10 | 3", "19"},          {"0xF0 & 0x3C", "48"},   {"6 ^ 3", "5"},
-        {"1 << 31", "-2147483648"}, {"-16 >> 2", "-4"},          {"~0", "-1"},            {"- -5", "5"},
-        {"+4", "4"},                {"2147483647 + 1", "-2147483648"}, {"0xFFFFFFFF", "-1"},
-        {"-2147483648 / -1", "-2147483648"}, {"-2147483648 % -1", "0"}, {"65536 * 65536", "0"},
-        {"1 + 2 << 3", "24"},       {"10 - 3 - 2", "5"},         {"100 / 10 / 5", "2"},
+        {"1 + 2 * 3", "7"},
+        {"(1 + 2) * 3", "9"},
+        {"7 / 2", "3"},
+        {"-7 / 2", "-3"},
+        {"-7 % 3", "-1"},
+        {"0x10 | 3", "19"},
+        {"0xF0 & 0x3C", "48"},
+        {"6 ^ 3", "5"},
+        {"1 << 31", "-2147483648"},
+        {"-16 >> 2", "-4"},
+        {"~0", "-1"},
+        {"- -5", "5"},
+        {"+4", "4"},
+        {"2147483647 + 1", "-2147483648"},
+        {"0xFFFFFFFF", "-1"},
+        {"-2147483648 / -1", "-2147483648"},
+        {"-2147483648 % -1", "0"},
+        {"65536 * 65536", "0"},
+        {"1 + 2 << 3", "24"},
+        {"10 - 3 - 2", "5"},
+        {"100 / 10 / 5", "2"},
     };
-    for (const Case &c : cases) EXPECT_EQ(printed(std::string("print ") + c.expr), std::string(c.value) + "\n") << c.expr;
+    for (const Case &c : cases)
+        EXPECT_EQ(printed(std::string("print ") + c.expr), std::string(c.value) + "\n") << c.expr;
 }
 
 TEST(ScriptEvaluator, TextValues) {
@@ -38,7 +54,8 @@ TEST(ScriptEvaluator, TextValues) {
 }
 
 TEST(ScriptEvaluator, ErrorNames) {
-    EXPECT_EQ(printed("print errname(0x50004), \" \", errname(0), \" \", errname(0x30001)"), "ErrNoImage ErrNone ErrOutOfMemory\n");
+    EXPECT_EQ(printed("print errname(0x50004), \" \", errname(0), \" \", errname(0x30001)"),
+              "ErrNoImage ErrNone ErrOutOfMemory\n");
     EXPECT_EQ(printed("print errname(7)"), "unknown\n");
     EXPECT_EQ(printed("print errtext(0x10005)"), "no file name given\n");
 }
@@ -128,8 +145,8 @@ TEST(ScriptCalls, BareNamePassesTheVariable) {
     Outcome o = runSource("dim head, 9 : head(0) = 4 : head(1) = 2 : head(2) = 24\n"
                           "sdim px, 32\n"
                           "ts_CreateDIB head, , px, img\n"
-                          "ts_CopyDIB img, copy\n"     // fetchInt reads element 0 of img
-                          "ts_PointerOf px, where\n"   // fetchVariable gets the buffer itself
+                          "ts_CopyDIB img, copy\n"   // fetchInt reads element 0 of img
+                          "ts_PointerOf px, where\n" // fetchVariable gets the buffer itself
                           "keep = img\n",
                           &rt);
     ASSERT_EQ(o.errorLine, 0) << o.error;
@@ -170,10 +187,16 @@ TEST(ScriptCalls, SystemValuesPassAsValues) {
 
 TEST(ScriptFiles, BloadBsaveAndMkdir) {
     std::string dir = testhost::scratchDir("script-files");
-    std::string source = "mkdir \"" + dir + "/a/b\"\n"
-                         "s = \"hello\\n\" : bsave \"" + dir + "/a/b/t.txt\", s, strlen(s)\n"
-                         "sdim back, 16 : bload \"" + dir + "/a/b/t.txt\", back : print stat, \" \", back\n"
-                         "dim w, 2 : bload \"" + dir + "/a/b/t.txt\", w, 3, 1 : print hex(w(0))\n";
+    std::string source = "mkdir \"" + dir +
+                         "/a/b\"\n"
+                         "s = \"hello\\n\" : bsave \"" +
+                         dir +
+                         "/a/b/t.txt\", s, strlen(s)\n"
+                         "sdim back, 16 : bload \"" +
+                         dir +
+                         "/a/b/t.txt\", back : print stat, \" \", back\n"
+                         "dim w, 2 : bload \"" +
+                         dir + "/a/b/t.txt\", w, 3, 1 : print hex(w(0))\n";
     EXPECT_EQ(printed(source), "6 hello\n\n0x6c6c65\n");
     std::ifstream f(dir + "/a/b/t.txt");
     std::string text((std::istreambuf_iterator<char>(f)), {});

@@ -33,7 +33,8 @@ const LanguageCase languageCases[] = {
     {"Equal", "print 2 = 2, 2 == 3, 2 != 3, 2 != 2", "1010\n"},
     {"Ordered", "print 1 < 2, 2 < 1, 2 <= 2, 3 <= 2, 3 > 2, 2 > 3, 2 >= 2, 1 >= 2", "10101010\n"},
     {"Signed", "print -1 < 0, 0xFFFFFFFF < 1, -2147483648 < 2147483647", "111\n"},
-    {"TextEquality", "a = \"photo.jpg\" : print a = \"photo.jpg\", a = \"photo.JPG\", a != \"x\", \"\" = \"\"", "1011\n"},
+    {"TextEquality", "a = \"photo.jpg\" : print a = \"photo.jpg\", a = \"photo.JPG\", a != \"x\", \"\" = \"\"",
+     "1011\n"},
     {"TextOrderIsByBytes", "print \"a\" < \"b\", \"ab\" < \"a\", \"Z\" < \"a\", \"\xc3\xa9\" > \"z\"", "1011\n"},
     // and, or, not (and their symbols), their precedence and short-circuit
     {"Logic", "print 1 and 2, 1 and 0, 0 or 0, 0 or 5, not 0, not 7, !0, 1 && 0, 0 || 3", "100110101\n"},
@@ -48,58 +49,75 @@ const LanguageCase languageCases[] = {
     // if, one line and block, with else and else if, nested
     {"OneLineIf", "a = 1\nif a = 1 : print \"yes\"\nif a = 2 : print \"no\"", "yes\n"},
     {"OneLineIfElse", "if 0 : print \"a\" : print \"b\" : else : print \"c\" : print \"d\"\nprint \"e\"", "c\nd\ne\n"},
-    {"OneLineElseIf", "repeat 3 : if cnt = 0 : print \"zero\" : else if cnt = 1 : print \"one\" : else : print \"many\"\nloop",
+    {"OneLineElseIf",
+     "repeat 3 : if cnt = 0 : print \"zero\" : else if cnt = 1 : print \"one\" : else : print \"many\"\nloop",
      "zero\none\nmany\n"},
     {"NestedOneLine", "if 1 : if 0 : print \"a\" : else : print \"b\"", "b\n"},
     {"Block", "a = 5\nif a > 3\n  print \"big\"\n  print \"really\"\nelse\n  print \"small\"\nendif\nprint \"after\"",
      "big\nreally\nafter\n"},
     {"BlockElseIfChain",
-     "repeat 4\n if cnt = 0\n  print \"a\"\n else if cnt = 1\n  print \"b\"\n else if cnt = 2 : print \"c\"\n else\n  print \"d\"\n endif\nloop",
+     "repeat 4\n if cnt = 0\n  print \"a\"\n else if cnt = 1\n  print \"b\"\n else if cnt = 2 : print \"c\"\n else\n  "
+     "print \"d\"\n endif\nloop",
      "a\nb\nc\nd\n"},
     {"BlockWithoutElse", "if 0\n print \"no\"\nendif : print \"yes\"", "yes\n"},
     {"NestedBlocksInRepeat",
-     "repeat 4\n if cnt % 2 = 0\n  if cnt = 0\n   print cnt, \" zero\"\n  else\n   print cnt, \" even\"\n  endif\n else\n  print cnt, \" odd\"\n endif\nloop",
+     "repeat 4\n if cnt % 2 = 0\n  if cnt = 0\n   print cnt, \" zero\"\n  else\n   print cnt, \" even\"\n  endif\n "
+     "else\n  print cnt, \" odd\"\n endif\nloop",
      "0 zero\n1 odd\n2 even\n3 odd\n"},
     {"RepeatInsideIf", "if 1\n repeat 2 : print cnt : loop\nendif", "0\n1\n"},
     {"RepeatInOneLineIf", "if 1 : repeat 2 : print cnt : loop : print \"done\"", "0\n1\ndone\n"},
     // break and continue, in nested loops and inside ifs
     {"Break", "repeat 10 : if cnt = 3 : break\nprint cnt : loop : print \"out \", cnt", "0\n1\n2\nout 0\n"},
     {"Continue", "repeat 5\n if cnt % 2 : continue\n print cnt\nloop", "0\n2\n4\n"},
-    {"BreakLeavesTheInnerLoop", "repeat 2\n repeat 5\n  if cnt = 1 : break\n  print cnt\n loop\n print \"outer \", cnt\nloop",
+    {"BreakLeavesTheInnerLoop",
+     "repeat 2\n repeat 5\n  if cnt = 1 : break\n  print cnt\n loop\n print \"outer \", cnt\nloop",
      "0\nouter 0\n0\nouter 1\n"},
     {"BreakFromBlockIf", "repeat 5\n if cnt = 2\n  print \"stop\"\n  break\n endif\n print cnt\nloop", "0\n1\nstop\n"},
-    {"ContinueFromElse", "repeat 3\n if cnt = 1\n  print \"one\"\n else\n  continue\n endif\n print \"after one\"\nloop",
+    {"ContinueFromElse",
+     "repeat 3\n if cnt = 1\n  print \"one\"\n else\n  continue\n endif\n print \"after one\"\nloop",
      "one\nafter one\n"},
     // end and exit stop at once, from any depth
     {"End", "print 1 : end : print 2", "1\n"},
-    {"ExitFromNestedBlocks", "repeat 3\n if cnt = 1\n  repeat 2 : exit 9 : loop\n endif\n print cnt\nloop\nprint \"never\"", "0\n"},
+    {"ExitFromNestedBlocks",
+     "repeat 3\n if cnt = 1\n  repeat 2 : exit 9 : loop\n endif\n print cnt\nloop\nprint \"never\"", "0\n"},
     // arguments
-    {"Arguments", "print argc : repeat argc : print cnt, \"=[\", argv(cnt), \"]\" : loop", "3\n0=[first]\n1=[two words]\n2=[]\n"},
+    {"Arguments", "print argc : repeat argc : print cnt, \"=[\", argv(cnt), \"]\" : loop",
+     "3\n0=[first]\n1=[two words]\n2=[]\n"},
     // text arrays
     {"TextArray", "dimtext t, 2 : t(1) = \"b\" : t = \"a\" : print t(0), t(1), length(t), \" \", t", "ab2 a\n"},
-    {"TextArrayAppendsAtItsEnd", "dimtext t, 0 : t(length(t)) = \"x\" : t(length(t)) = 5 : print length(t), t(0), t(1)", "2x5\n"},
+    {"TextArrayAppendsAtItsEnd", "dimtext t, 0 : t(length(t)) = \"x\" : t(length(t)) = 5 : print length(t), t(0), t(1)",
+     "2x5\n"},
     {"TextArrayReplacedByDim", "dimtext t, 2 : dim t, 3 : t(2) = 4 : print length(t), t(2)", "34\n"},
     {"LengthOfOtherVariables", "dim a, 3, 2 : sdim b, 16 : x = 1 : print length(a), length(b), length(x)", "3161\n"},
     // text functions
     {"Strmid", "s = \"photo.jpg\" : print strmid(s, 0, 5), \"|\", strmid(s, 6, 99), \"|\", strmid(s, 20, 2), \"|\"",
      "photo|jpg||\n"},
-    {"Instr", "s = \"a.b.c\" : print instr(s, \".\"), instr(s, \".\", 2), instr(s, \"x\"), instr(s, \"\"), instr(s, \".\", 9)",
+    {"Instr",
+     "s = \"a.b.c\" : print instr(s, \".\"), instr(s, \".\", 2), instr(s, \"x\"), instr(s, \"\"), instr(s, \".\", 9)",
      "13-10-1\n"},
     {"StrAndInt", "print str(-12) + \"!\", int(\"42\") + 1, int(\" -7 \"), int(\"0x1F\"), int(\"4294967295\"), int(5)",
      "-12!43-731-15\n"},
     {"IntFallback", "print int(\"12px\", -1), int(\"\", 0), int(\"99999999999\", 7), int(\"- 1\", 3)", "-1073\n"},
     // paths
-    {"Dirname", "print dirname(\"a/b/c.jpg\"), \" \", dirname(\"c.jpg\"), \" \", dirname(\"/c\"), \" \", dirname(\"a/b/\")",
+    {"Dirname",
+     "print dirname(\"a/b/c.jpg\"), \" \", dirname(\"c.jpg\"), \" \", dirname(\"/c\"), \" \", dirname(\"a/b/\")",
      "a/b . / a/b\n"},
-    {"Basename", "print basename(\"a/b/c.jpg\"), \" \", basename(\"c\"), \" [\", basename(\"a/\"), \"]\"", "c.jpg c []\n"},
+    {"Basename", "print basename(\"a/b/c.jpg\"), \" \", basename(\"c\"), \" [\", basename(\"a/\"), \"]\"",
+     "c.jpg c []\n"},
     {"Extname",
-     "print extname(\"a/b.c/d.JPG\"), \" \", extname(\"x.tar.gz\"), \" [\", extname(\"a.b/c\"), \"] [\", extname(\".profile\"), \"]\"",
+     "print extname(\"a/b.c/d.JPG\"), \" \", extname(\"x.tar.gz\"), \" [\", extname(\"a.b/c\"), \"] [\", "
+     "extname(\".profile\"), \"]\"",
      ".JPG .gz [] []\n"},
-    {"Withext", "print withext(\"a.b/c.jpg\", \"png\"), \" \", withext(\"c\", \".png\"), \" \", withext(\"dir/.rc\", \"x\"), \" \", withext(\"c.jpg\", \"\")",
+    {"Withext",
+     "print withext(\"a.b/c.jpg\", \"png\"), \" \", withext(\"c\", \".png\"), \" \", withext(\"dir/.rc\", \"x\"), \" "
+     "\", withext(\"c.jpg\", \"\")",
      "a.b/c.png c.png dir/.rc.x c\n"},
-    {"Joinpath", "print joinpath(\"out\", \"a.png\"), \" \", joinpath(\"out/\", \"a.png\"), \" \", joinpath(\"\", \"a\"), \" \", joinpath(\"out\", \"/abs\")",
+    {"Joinpath",
+     "print joinpath(\"out\", \"a.png\"), \" \", joinpath(\"out/\", \"a.png\"), \" \", joinpath(\"\", \"a\"), \" \", "
+     "joinpath(\"out\", \"/abs\")",
      "out/a.png out/a.png a /abs\n"},
-    {"NonAsciiKept", "f = \"d\xc3\xa9j\xc3\xa0 vu/\xff\xfe.jpg\" : print basename(f), \"|\", dirname(f), \"|\", strlen(basename(f))",
+    {"NonAsciiKept",
+     "f = \"d\xc3\xa9j\xc3\xa0 vu/\xff\xfe.jpg\" : print basename(f), \"|\", dirname(f), \"|\", strlen(basename(f))",
      "\xff\xfe.jpg|d\xc3\xa9j\xc3\xa0 vu|6\n"},
     // names of functions take parentheses; statements named like keywords are still statements
     {"ParenthesisAfterStatement", "print (1) = 1, (2)", "12\n"},
@@ -131,10 +149,12 @@ const MisuseCase misuseCases[] = {
     {"ContinueOutsideLoop", "if 1 : continue", 1, "parse error: continue outside a repeat loop"},
     {"IfWithoutEndif", "print 1\nif 1\nprint 2", 2, "parse error: if without endif"},
     {"EndifWithoutIf", "print 1\nendif", 2, "parse error: endif without if"},
-    {"ElseWithoutIf", "repeat 2\nelse\nloop", 2, "parse error: else without if (the repeat of line 1 needs its loop first)"},
+    {"ElseWithoutIf", "repeat 2\nelse\nloop", 2,
+     "parse error: else without if (the repeat of line 1 needs its loop first)"},
     {"SecondElse", "if 1\nelse\nelse\nendif", 3, "parse error: else after the else of the if of line 1"},
     {"ElseIfAfterElse", "if 1\nelse\nelse if 2\nendif", 3, "else after the else"},
-    {"LoopClosingAnIf", "repeat 2\nif 1\nloop", 3, "parse error: loop without repeat (the if of line 2 needs its endif first)"},
+    {"LoopClosingAnIf", "repeat 2\nif 1\nloop", 3,
+     "parse error: loop without repeat (the if of line 2 needs its endif first)"},
     {"EndifClosingARepeat", "if 1\nrepeat 2\nendif", 3, "endif without if (the repeat of line 2 needs its loop first)"},
     {"LoopInOneLineIf", "repeat 2\nif 1 : loop", 2, "loop without repeat (a one-line if ends with its line)"},
     {"BlockInOneLineIf", "if 1 : repeat 2\nloop", 1, "repeat block inside a one-line if"},
@@ -205,7 +225,8 @@ TEST(ScriptLanguageRun, CountersComeBackAfterBreakAndExit) {
 
 TEST(ScriptLanguageRun, TextArrayPassesItsFirstTextToACall) {
     std::string dir = testhost::scratchDir("text-array-call");
-    std::string source = "dimtext names, 1 : names(0) = \"" + dir + "/one.bmp\"\n"
+    std::string source = "dimtext names, 1 : names(0) = \"" + dir +
+                         "/one.bmp\"\n"
                          "dim head, 9 : head(0) = 2 : head(1) = 2 : head(2) = 24 : sdim px, 16\n"
                          "ts_CreateDIB head, , px, img\n"
                          "ts_DIBtoBMP names, img : print stat, \" \", exist(names(0)) > 0\n"
@@ -217,8 +238,17 @@ TEST(ScriptFileList, MatchesSortedWithOddNamesKept) {
     namespace fs = std::filesystem;
     std::string dir = testhost::scratchDir("file-list");
     const std::vector<std::string> files = {
-        "b.jpg",         "a b.jpg",   "A.jpg",         "d\xc3\xa9j\xc3\xa0.jpg", "\xff\xfe raw.jpg",
-        "x[1].jpg",      "semi;colon:quote\".jpg", "no-extension", ".hidden.jpg", "c.JPG", "c.png",
+        "b.jpg",
+        "a b.jpg",
+        "A.jpg",
+        "d\xc3\xa9j\xc3\xa0.jpg",
+        "\xff\xfe raw.jpg",
+        "x[1].jpg",
+        "semi;colon:quote\".jpg",
+        "no-extension",
+        ".hidden.jpg",
+        "c.JPG",
+        "c.png",
     };
     for (const std::string &f : files) std::ofstream(dir + "/" + f) << f;
     fs::create_directory(dir + "/folder.jpg"); // a folder is not a file
@@ -229,11 +259,14 @@ TEST(ScriptFileList, MatchesSortedWithOddNamesKept) {
 
     std::string list = "repeat stat : print basename(f(cnt)) : loop";
     EXPECT_EQ(printed("dirlist f, \"" + dir + "/*.jpg\" : print stat : " + list),
-              "8\nA.jpg\na b.jpg\nb.jpg\nd\xc3\xa9j\xc3\xa0.jpg\nlink.jpg\nsemi;colon:quote\".jpg\nx[1].jpg\n\xff\xfe raw.jpg\n");
+              "8\nA.jpg\na b.jpg\nb.jpg\nd\xc3\xa9j\xc3\xa0.jpg\nlink.jpg\nsemi;colon:quote\".jpg\nx[1].jpg\n\xff\xfe "
+              "raw.jpg\n");
     // the names come back whole, ready to be opened
     EXPECT_EQ(printed("dirlist f, \"" + dir + "/a*\" : print stat, \" \", exist(f(0))"), "1 7\n");
-    EXPECT_EQ(printed("dirlist f, \"" + dir + "/*/*.jpg\" : print stat, \" \", f(0) = \"" + dir + "/sub/deep.jpg\""), "1 1\n");
-    EXPECT_EQ(printed("dirlist f, \"" + dir + "/c.[jJpP]*\" : print stat, \" \", basename(f(0)), basename(f(1))"), "2 c.JPGc.png\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/*/*.jpg\" : print stat, \" \", f(0) = \"" + dir + "/sub/deep.jpg\""),
+              "1 1\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/c.[jJpP]*\" : print stat, \" \", basename(f(0)), basename(f(1))"),
+              "2 c.JPGc.png\n");
     // a name without wildcards is listed when the file is there
     EXPECT_EQ(printed("dirlist f, \"" + dir + "/no-extension\" : print stat"), "1\n");
     EXPECT_EQ(printed("dirlist f, \"" + dir + "/sub\" : print stat, length(f)"), "00\n");
@@ -250,7 +283,7 @@ TEST(ScriptFileList, ExistGivesSizeOrMinusOne) {
     std::string dir = testhost::scratchDir("exist");
     std::ofstream(dir + "/five") << "12345";
     std::ofstream(dir + "/empty");
-    std::string source = "print exist(\"" + dir + "/five\"), \" \", exist(\"" + dir + "/empty\"), \" \", exist(\"" + dir +
-                         "/none\"), \" \", exist(\"" + dir + "\"), \" \", exist(\"\")";
+    std::string source = "print exist(\"" + dir + "/five\"), \" \", exist(\"" + dir + "/empty\"), \" \", exist(\"" +
+                         dir + "/none\"), \" \", exist(\"" + dir + "\"), \" \", exist(\"\")";
     EXPECT_EQ(printed(source), "5 0 -1 -1 -1\n");
 }

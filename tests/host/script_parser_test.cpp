@@ -188,8 +188,8 @@ TEST(ScriptParser, HostileNestingIsRefusedNotOverflowed) {
 TEST(ScriptParser, BlocksOfAnyShapeParseOrFailCleanly) {
     // Every sequence of four pieces of the block and condition syntax either parses or raises a
     // parse error naming a line of the text.
-    const std::vector<std::string> pieces = {"if 1", "else", "else if 0", "endif", "repeat 2", "loop", "break",
-                                             " : ",  "\n",   "x = 1 < 2", "not",  "and !", "exit 1"};
+    const std::vector<std::string> pieces = {"if 1", "else", "else if 0", "endif", "repeat 2", "loop",  "break",
+                                             " : ",  "\n",   "x = 1 < 2", "not",   "and !",    "exit 1"};
     int parsed = 0, refused = 0;
     for (const std::string &a : pieces)
         for (const std::string &b : pieces)
@@ -219,8 +219,10 @@ TEST(ScriptParser, ArbitraryBytesNeverCrash) {
             for (char c2 : alphabet)
                 for (char c3 : alphabet) {
                     line = {c0, c1, c2, c3};
-                    if (parseError(line).first == 0) ++parsed;
-                    else ++refused;
+                    if (parseError(line).first == 0)
+                        ++parsed;
+                    else
+                        ++refused;
                 }
     EXPECT_GT(parsed, 0);
     EXPECT_GT(refused, 0);

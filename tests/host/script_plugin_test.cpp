@@ -17,7 +17,9 @@ void expectAllResolve(void *lib, const std::vector<std::string> &names) {
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
-bool has(const std::vector<std::string> &names, const char *n) { return std::find(names.begin(), names.end(), n) != names.end(); }
+bool has(const std::vector<std::string> &names, const char *n) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+}
 
 } // namespace
 
@@ -27,7 +29,8 @@ TEST(PluginSymbols, PluginExportsEveryBuiltExportAndNothingElse) {
     ASSERT_TRUE(lib);
     std::vector<std::string> names = exportedFunctions(lib, "ts_");
     expectAllResolve(lib, names);
-    for (const char *n : {"ts_TesselError", "ts_TesselVersion", "ts_CreateDIB", "ts_CopyDIB", "ts_DeleteDIB", "ts_PointerOf"})
+    for (const char *n :
+         {"ts_TesselError", "ts_TesselVersion", "ts_CreateDIB", "ts_CopyDIB", "ts_DeleteDIB", "ts_PointerOf"})
         EXPECT_TRUE(has(names, n)) << n;
     // Non-ts_ functions and hidden helpers stay out.
     EXPECT_FALSE(has(names, "tesselTest_liveBlocks"));

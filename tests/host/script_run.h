@@ -30,7 +30,8 @@ struct Outcome {
 
 // Runs source with its own variables and the given script arguments; rt, when given, is used
 // instead so a test can look at the variables afterwards.
-inline Outcome runSource(const std::string &source, tsrun::Runtime *rt = nullptr, const std::vector<std::string> &args = {}) {
+inline Outcome runSource(const std::string &source, tsrun::Runtime *rt = nullptr,
+                         const std::vector<std::string> &args = {}) {
     std::ostringstream out;
     tsrun::Runtime own(plugin(), out);
     tsrun::Runtime &r = rt ? *rt : own;

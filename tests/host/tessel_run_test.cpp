@@ -53,7 +53,8 @@ Outcome runTessel(const std::vector<std::string> &args, const std::string &cwd =
     }
     Outcome r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = readFile(out);
     r.err = readFile(err);
     return r;
@@ -71,7 +72,8 @@ std::vector<std::string> declaredExports() {
     std::string header = readFile(TESSEL_SOURCE_DIR "/include/tessel/host.h");
     std::regex declared(R"(TS_DECLARE\((ts_\w+)\))");
     std::vector<std::string> names;
-    for (std::sregex_iterator it(header.begin(), header.end(), declared), end; it != end; ++it) names.push_back((*it)[1]);
+    for (std::sregex_iterator it(header.begin(), header.end(), declared), end; it != end; ++it)
+        names.push_back((*it)[1]);
     return names;
 }
 
@@ -80,8 +82,8 @@ std::vector<std::string> declaredExports() {
 TEST(TesselRun, HelpDescribesUsageAndStatements) {
     Outcome r = runTessel({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char *part : {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name", "sdim name",
-                             "print value", "errname(code)", "stat", "refstr", "host error N"})
+    for (const char *part : {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name",
+                             "sdim name", "print value", "errname(code)", "stat", "refstr", "host error N"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     EXPECT_EQ(runTessel({"-h"}).out, r.out);
 }
@@ -114,7 +116,8 @@ TEST(TesselRun, ListReadsTheGivenPlugin) {
     // A copy elsewhere, with the libraries it needs beside it as it finds them beside itself.
     std::string dir = testhost::scratchDir("plugin-copy");
     for (const auto &entry : std::filesystem::directory_iterator(TESSEL_BINARY_DIR "/bin"))
-        if (entry.path().extension() == ".so") std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+        if (entry.path().extension() == ".so")
+            std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
     std::filesystem::copy_file(TESSEL_PLUGIN_PATH, dir + "/libcopy.so");
     Outcome copy = runTessel({"--plugin=libcopy.so", "--list"}, dir);
     EXPECT_EQ(copy.status, 0) << copy.err;
@@ -148,7 +151,8 @@ TEST(TesselRun, HostErrorStopsTheScriptWithFileAndLine) {
 }
 
 TEST(TesselRun, FailedCallIsNotAHostError) {
-    Outcome r = runTessel({"-e", "ts_DeleteDIB h : print stat : ts_TesselError : print hex(stat), \" \", errname(stat)"});
+    Outcome r =
+        runTessel({"-e", "ts_DeleteDIB h : print stat : ts_TesselError : print hex(stat), \" \", errname(stat)"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1\n0x50004 ErrNoImage\n");
 }
@@ -282,7 +286,8 @@ std::map<std::string, PictureFile> pillowInventory(const std::string &dir) {
                           "        im = Image.open(os.path.join(sys.argv[1], n)); im.load()\n"
                           "        print(\"%s\\t%d\\t%d\\t%s\" % (im.format, im.size[0], im.size[1], n))\n"
                           "    except Exception:\n"
-                          "        pass' '" + dir + "' 2>/dev/null";
+                          "        pass' '" +
+                          dir + "' 2>/dev/null";
     std::map<std::string, PictureFile> found;
     FILE *p = popen(command.c_str(), "r");
     if (!p) return found;
@@ -310,7 +315,8 @@ std::vector<std::string> linkPictures(const std::string &dir) {
         stems.push_back(stem);
     };
     for (const auto &e : fs::directory_iterator(TESSEL_SOURCE_DIR "/examples/images"))
-        link(e.path(), "bundled " + e.path().stem().string() + "-" + e.path().extension().string().substr(1) + " \xc3\xa9");
+        link(e.path(),
+             "bundled " + e.path().stem().string() + "-" + e.path().extension().string().substr(1) + " \xc3\xa9");
     std::ifstream expectations(std::string(TESSEL_TESTDATA_DIR) + "/EXPECTATIONS.tsv");
     std::map<std::string, int> perSuite;
     for (std::string line; std::getline(expectations, line);) {
@@ -322,7 +328,8 @@ std::vector<std::string> linkPictures(const std::string &dir) {
         if (expect != "decode" || !readable || perSuite[suite] >= 4) continue;
         ++perSuite[suite];
         fs::path file(path);
-        link(fs::path(TESSEL_TESTDATA_DIR) / file, suite + "-" + file.stem().string() + "-" + file.extension().string().substr(1));
+        link(fs::path(TESSEL_TESTDATA_DIR) / file,
+             suite + "-" + file.stem().string() + "-" + file.extension().string().substr(1));
     }
     return stems;
 }
@@ -348,13 +355,14 @@ TEST(Thumbnails, BatchSkipsWhatFailsAndExitsWithTheCount) {
 
     const std::string script = TESSEL_SOURCE_DIR "/examples/thumbnails.tss";
     std::vector<std::string> files;
-    for (const auto &e : std::filesystem::directory_iterator(dir + "/in")) files.push_back("in/" + e.path().filename().string());
+    for (const auto &e : std::filesystem::directory_iterator(dir + "/in"))
+        files.push_back("in/" + e.path().filename().string());
     std::sort(files.begin(), files.end());
     struct Run {
         std::string format, pillowFormat;
         std::vector<std::string> args;
     } runs[] = {
-        {"png", "PNG", {script, "png", "48", "png"}}, // the shell's list of names
+        {"png", "PNG", {script, "png", "48", "png"}},                       // the shell's list of names
         {"jpg", "JPEG", {script, "jpg", "48", "jpg", "in/*.*", "in/none"}}, // a pattern, and a name that is not there
     };
     runs[0].args.insert(runs[0].args.end(), files.begin(), files.end());
@@ -374,9 +382,8 @@ TEST(Thumbnails, BatchSkipsWhatFailsAndExitsWithTheCount) {
             ASSERT_NE(out, made.end()) << stem << "\n" << r.out;
             EXPECT_EQ(out->second.format, run.pillowFormat) << stem;
             EXPECT_EQ(out->second.width, 48) << stem;
-            auto in = std::find_if(inputs.begin(), inputs.end(), [&](const auto &i) {
-                return std::filesystem::path(i.first).stem() == stem;
-            });
+            auto in = std::find_if(inputs.begin(), inputs.end(),
+                                   [&](const auto &i) { return std::filesystem::path(i.first).stem() == stem; });
             // Pillow sizes a GIF by its screen, the library by its first picture
             if (in == inputs.end() || in->second.format == "GIF") continue;
             double height = 48.0 * in->second.height / in->second.width;

@@ -39,7 +39,8 @@ TEST(PointerOf, StoresTheAddressOfTheSourceValue) {
     Variable &source = t.bytes(16, tshost::Storage::Low);
     Variable &result = t.intArray(1, 0, tshost::Storage::Low);
     ASSERT_EQ(t.call("ts_PointerOf", {variable(source), variable(result)}), 0);
-    EXPECT_EQ(std::uint32_t(TestHost::intAt(result, 0)), std::uint32_t(reinterpret_cast<std::uintptr_t>(source.rec.data)));
+    EXPECT_EQ(std::uint32_t(TestHost::intAt(result, 0)),
+              std::uint32_t(reinterpret_cast<std::uintptr_t>(source.rec.data)));
     EXPECT_EQ(result.rec.type, HOST_TYPE_INT);
 }
 

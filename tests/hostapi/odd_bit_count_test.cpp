@@ -104,8 +104,8 @@ void checkPng(Odd &o, const char *name, Arg options) {
     EXPECT_EQ(ret, 0);
     Bytes png = readFile(path);
     ASSERT_GT(png.size(), 26u);
-    EXPECT_EQ(png[24], 8);  // bit depth
-    EXPECT_EQ(png[25], 2);  // colour type
+    EXPECT_EQ(png[24], 8); // bit depth
+    EXPECT_EQ(png[25], 2); // colour type
     EXPECT_EQ(o.t.block(o.image), o.before);
 }
 
@@ -121,33 +121,38 @@ void checkDraw(Odd &o, const char *name, std::vector<Arg> extra) {
 }
 
 const ExportCase Cases[] = {
-    {"CopyDIB", [](Odd &o) {
+    {"CopyDIB",
+     [](Odd &o) {
          Variable &r = o.t.ints({0});
          ASSERT_EQ(newHandle(o.t, "ts_CopyDIB", {integer(o.image)}, r), 0);
          EXPECT_EQ(o.t.block(TestHost::intAt(r, 0)), o.before);
          o.t.deleteImage(TestHost::intAt(r, 0));
      }},
-    {"DeleteDIB", [](Odd &o) {
+    {"DeleteDIB",
+     [](Odd &o) {
          Variable &v = o.t.ints({o.image});
          EXPECT_EQ(o.t.call("ts_DeleteDIB", {variable(v)}), 0);
          EXPECT_EQ(TestHost::intAt(v, 0), 0);
          o.image = 0;
      }},
-    {"HeadDIB", [](Odd &o) {
+    {"HeadDIB",
+     [](Odd &o) {
          Variable &h = o.t.intArray(9);
          EXPECT_EQ(o.t.call("ts_HeadDIB", {integer(o.image), variable(h)}), 0);
          EXPECT_EQ(TestHost::intAt(h, 0), Width);
          EXPECT_EQ(TestHost::intAt(h, 1), Height);
          EXPECT_EQ(TestHost::intAt(h, 2), o.bits);
      }},
-    {"GetDIB", [](Odd &o) {
+    {"GetDIB",
+     [](Odd &o) {
          Variable &h = o.t.intArray(9), &pal = o.t.intArray(16), &px = o.t.bytes(1);
          std::int32_t ret = o.t.call("ts_GetDIB", {integer(o.image), variable(h), variable(pal), variable(px)});
          EXPECT_EQ(ret, -std::int32_t(o.before.imageBytes));
          EXPECT_EQ(o.t.resultValue(), std::int32_t(o.entries()));
          EXPECT_TRUE(std::equal(o.before.pixels(), o.before.pixels() + o.before.imageBytes, tshost::bytes(px)));
      }},
-    {"PaletteDIB", [](Odd &o) {
+    {"PaletteDIB",
+     [](Odd &o) {
          Variable &pal = o.t.intArray(16);
          std::int32_t ret = o.t.call("ts_PaletteDIB", {integer(o.image), variable(pal)});
          EXPECT_EQ(ret, -std::int32_t(o.entries()));
@@ -155,15 +160,18 @@ const ExportCase Cases[] = {
              EXPECT_EQ(o.t.lastError(), 0x50005);
          }
      }},
-    {"PixelDIB", [](Odd &o) {
+    {"PixelDIB",
+     [](Odd &o) {
          Variable &r = o.t.ints({7});
          EXPECT_EQ(o.t.call("ts_PixelDIB", {integer(o.image), integer(1), integer(1), variable(r)}), -1);
          EXPECT_EQ(TestHost::intAt(r, 0), -1);
      }},
-    {"CutDIB", [](Odd &o) {
+    {"CutDIB",
+     [](Odd &o) {
          checkCut(o, [&] {
              Variable &r = o.t.ints({0});
-             EXPECT_EQ(newHandle(o.t, "ts_CutDIB", {integer(o.image), integer(0), integer(0), integer(0), integer(0)}, r), 0);
+             EXPECT_EQ(
+                 newHandle(o.t, "ts_CutDIB", {integer(o.image), integer(0), integer(0), integer(0), integer(0)}, r), 0);
              return TestHost::intAt(r, 0);
          });
      }},
@@ -172,36 +180,58 @@ const ExportCase Cases[] = {
     {"IsRLE", [](Odd &o) { EXPECT_EQ(o.t.call("ts_IsRLE", {integer(o.image)}), -1); }},
     {"DIBto24Bit", [](Odd &o) { o.refused(o.t.call("ts_DIBto24Bit", {integer(o.image)})); }},
     {"DIBto16Bit", [](Odd &o) { o.refused(o.t.call("ts_DIBto16Bit", {integer(o.image)})); }},
-    {"DIBto16BitEx", [](Odd &o) { o.refused(o.t.call("ts_DIBto16BitEx", {integer(o.image), integer(0)})); }},
-    {"DIBto16BitExPlain", [](Odd &o) { o.refused(o.t.call("ts_DIBto16BitEx", {integer(o.image), integer(0x100000)})); }},
+    {"DIBto16BitEx",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_DIBto16BitEx", {integer(o.image), integer(0)}));
+     }},
+    {"DIBto16BitExPlain",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_DIBto16BitEx", {integer(o.image), integer(0x100000)}));
+     }},
     {"DIBto8Bit", [](Odd &o) { o.refused(o.t.call("ts_DIBto8Bit", {integer(o.image)})); }},
-    {"ColorDIB", [](Odd &o) {
+    {"ColorDIB",
+     [](Odd &o) {
          EXPECT_EQ(o.t.call("ts_ColorDIB", {integer(o.image)}), 0);
          EXPECT_EQ(o.t.block(o.image), o.before);
      }},
-    {"ResizeDIB", [](Odd &o) { o.refused(o.t.call("ts_ResizeDIB", {integer(o.image), integer(7), integer(2)})); }},
+    {"ResizeDIB",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_ResizeDIB", {integer(o.image), integer(7), integer(2)}));
+     }},
     {"TurnDIBQuarter", checkTurnedQuarter},
-    {"TurnDIBHalf", [](Odd &o) {
+    {"TurnDIBHalf",
+     [](Odd &o) {
          checkCut(o, [&] {
              EXPECT_EQ(o.t.call("ts_TurnDIB", {integer(o.image), integer(180)}), 0);
              return o.image;
          });
      }},
-    {"TurnDIBex", [](Odd &o) { o.refused(o.t.call("ts_TurnDIBex", {integer(o.image), integer(30000)})); }},
-    {"TurnDIBexZero", [](Odd &o) { o.refused(o.t.call("ts_TurnDIBex", {integer(o.image), integer(0)})); }},
-    {"PasteDIBSource", [](Odd &o) {
+    {"TurnDIBex",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_TurnDIBex", {integer(o.image), integer(30000)}));
+     }},
+    {"TurnDIBexZero",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_TurnDIBex", {integer(o.image), integer(0)}));
+     }},
+    {"PasteDIBSource",
+     [](Odd &o) {
          std::int32_t dst = plain24(o.t);
          TestHost::Block dstBefore = o.t.block(dst);
-         o.refused(o.t.call("ts_PasteDIB", {integer(dst), integer(0), integer(0), integer(0), integer(0), integer(o.image)}));
+         o.refused(
+             o.t.call("ts_PasteDIB", {integer(dst), integer(0), integer(0), integer(0), integer(0), integer(o.image)}));
          EXPECT_EQ(o.t.block(dst), dstBefore);
          o.t.deleteImage(dst);
      }},
-    {"PasteDIBDestination", [](Odd &o) {
+    {"PasteDIBDestination",
+     [](Odd &o) {
          std::int32_t src = plain24(o.t);
-         o.refused(o.t.call("ts_PasteDIB", {integer(o.image), integer(0), integer(0), integer(0), integer(0), integer(src)}));
+         o.refused(
+             o.t.call("ts_PasteDIB", {integer(o.image), integer(0), integer(0), integer(0), integer(0), integer(src)}));
          o.t.deleteImage(src);
      }},
-    {"PasteDIBMask", [](Odd &o) {
+    {"PasteDIBMask",
+     [](Odd &o) {
          // A mask must be a plain 8-bit image: any other is refused as a missing argument.
          std::int32_t dst = plain24(o.t), src = plain24(o.t);
          TestHost::Block dstBefore = o.t.block(dst);
@@ -212,23 +242,39 @@ const ExportCase Cases[] = {
          o.t.deleteImage(dst);
          o.t.deleteImage(src);
      }},
-    {"TableDIB", [](Odd &o) {
+    {"TableDIB",
+     [](Odd &o) {
          Variable &a = o.t.intArray(256), &b = o.t.intArray(256), &c = o.t.intArray(256);
          o.unchanged(o.t.call("ts_TableDIB", {integer(o.image), variable(a), variable(b), variable(c)}));
      }},
-    {"ContrastDIB", [](Odd &o) { o.unchanged(o.t.call("ts_ContrastDIB", {integer(o.image), integer(500)})); }},
-    {"GammaDIB", [](Odd &o) { o.unchanged(o.t.call("ts_GammaDIB", {integer(o.image), integer(2000)})); }},
-    {"ShadeDIB", [](Odd &o) { o.unchanged(o.t.call("ts_ShadeDIB", {integer(o.image), integer(500)})); }},
-    {"ToneDIB", [](Odd &o) { o.unchanged(o.t.call("ts_ToneDIB", {integer(o.image), integer(40), integer(-40), integer(9)})); }},
+    {"ContrastDIB",
+     [](Odd &o) {
+         o.unchanged(o.t.call("ts_ContrastDIB", {integer(o.image), integer(500)}));
+     }},
+    {"GammaDIB",
+     [](Odd &o) {
+         o.unchanged(o.t.call("ts_GammaDIB", {integer(o.image), integer(2000)}));
+     }},
+    {"ShadeDIB",
+     [](Odd &o) {
+         o.unchanged(o.t.call("ts_ShadeDIB", {integer(o.image), integer(500)}));
+     }},
+    {"ToneDIB",
+     [](Odd &o) {
+         o.unchanged(o.t.call("ts_ToneDIB", {integer(o.image), integer(40), integer(-40), integer(9)}));
+     }},
     {"GrayDIB", [](Odd &o) { o.unchanged(o.t.call("ts_GrayDIB", {integer(o.image)})); }},
-    {"RepaintDIB", [](Odd &o) {
+    {"RepaintDIB",
+     [](Odd &o) {
          Variable &from = o.t.ints({0, 0x808080}), &to = o.t.ints({0xFFFFFF, 0x112233});
          o.unchanged(o.t.call("ts_RepaintDIB", {integer(o.image), variable(from), variable(to), integer(2)}));
      }},
-    {"ReplaceDIB", [](Odd &o) {
+    {"ReplaceDIB",
+     [](Odd &o) {
          o.unchanged(o.t.call("ts_ReplaceDIB", {integer(o.image), integer(2), integer(0), integer(1)}));
      }},
-    {"DIBtoBMP", [](Odd &o) {
+    {"DIBtoBMP",
+     [](Odd &o) {
          std::string path = o.dir + "/w.bmp";
          ASSERT_EQ(save(o.t, o.image, path), 0);
          Loaded back = load(o.t, path);
@@ -236,23 +282,35 @@ const ExportCase Cases[] = {
          EXPECT_EQ(o.t.block(back.handle), o.before);
          o.t.deleteImage(back.handle);
      }},
-    {"DIBtoJPG", [](Odd &o) { o.refused(o.t.call("ts_DIBtoJPG", {string(o.dir + "/w.jpg"), integer(o.image)})); }},
+    {"DIBtoJPG",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_DIBtoJPG", {string(o.dir + "/w.jpg"), integer(o.image)}));
+     }},
     {"DIBtoPNG", [](Odd &o) { checkPng(o, "ts_DIBtoPNG", integer(0)); }},
     {"DIBtoPNGex", [](Odd &o) { checkPng(o, "ts_DIBtoPNGex", variable(o.t.intArray(12))); }},
-    {"DIBtoGIF", [](Odd &o) { o.refused(o.t.call("ts_DIBtoGIF", {string(o.dir + "/w.gif"), integer(o.image)})); }},
-    {"DIBtoGIFex", [](Odd &o) {
+    {"DIBtoGIF",
+     [](Odd &o) {
+         o.refused(o.t.call("ts_DIBtoGIF", {string(o.dir + "/w.gif"), integer(o.image)}));
+     }},
+    {"DIBtoGIFex",
+     [](Odd &o) {
          Variable &info = o.t.intArray(12);
          o.refused(o.t.call("ts_DIBtoGIFex", {string(o.dir + "/w.gif"), integer(o.image), variable(info)}));
      }},
-    {"DIBtoGIFAni", [](Odd &o) {
+    {"DIBtoGIFAni",
+     [](Odd &o) {
          std::int32_t other = plain24(o.t);
          Variable &frames = o.t.ints({other, o.image});
          o.refused(o.t.call("ts_DIBtoGIFAni", {string(o.dir + "/a.gif"), variable(frames), integer(2)}));
          o.t.deleteImage(other);
      }},
     {"DIBtoDC", [](Odd &o) { checkDraw(o, "ts_DIBtoDC", {}); }},
-    {"DIBtoDCex", [](Odd &o) { checkDraw(o, "ts_DIBtoDCex", {integer(0), integer(0), integer(0), integer(0)}); }},
-    {"DIBtoDCex2", [](Odd &o) {
+    {"DIBtoDCex",
+     [](Odd &o) {
+         checkDraw(o, "ts_DIBtoDCex", {integer(0), integer(0), integer(0), integer(0)});
+     }},
+    {"DIBtoDCex2",
+     [](Odd &o) {
          checkDraw(o, "ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(0), integer(0xCC0020), integer(3)});
      }},
 };
@@ -280,7 +338,8 @@ TEST_P(OddBitCounts, ExportsDoWhatTheyDocument) {
 INSTANTIATE_TEST_SUITE_P(Bmp, OddBitCounts,
                          testing::Combine(testing::Values(2, 3, 5, 7, 12, 48, 64), testing::ValuesIn(Cases)),
                          [](const auto &info) {
-                             return "bits" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                             return "bits" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 // Making such an image from a script is still refused.

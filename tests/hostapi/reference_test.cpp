@@ -51,7 +51,8 @@ TEST(Reference, EveryErrorCodeIsListedWithItsName) {
     std::regex row(R"re(X\((\w+),\s*(0x[0-9a-fA-F]+),)re");
     std::string header = readFile(sourceDir + "/include/tessel/errors.h");
     int codes = 0;
-    for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it, ++codes) {
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator();
+         ++it, ++codes) {
         std::ostringstream line;
         line << "| `0x" << std::hex << std::stoul((*it)[2].str(), nullptr, 16) << "` | `" << (*it)[1].str() << "` |";
         EXPECT_NE(reference.find(line.str()), std::string::npos) << line.str();
@@ -85,7 +86,8 @@ TEST(Reference, EveryExampleRunsThroughTesselRun) {
     for (std::size_t i = 1; i < blocks.size(); ++i) {
         std::string name = "example" + std::to_string(i);
         std::ofstream(dir + "/" + name + ".tss", std::ios::binary) << setup << blocks[i];
-        std::string command = "cd '" + dir + "' && '" + program + "' " + name + ".tss >" + name + ".out 2>" + name + ".err";
+        std::string command =
+            "cd '" + dir + "' && '" + program + "' " + name + ".tss >" + name + ".out 2>" + name + ".err";
         int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << blocks[i] << readFile(dir + "/" + name + ".err");
         EXPECT_EQ(readFile(dir + "/" + name + ".err"), "") << blocks[i];

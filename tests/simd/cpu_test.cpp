@@ -39,8 +39,8 @@ TEST(CpuCap, ProcessUsesNothingAboveTheCap) {
     const char *value = std::getenv("TESSEL_CPU");
     int highest = int(CpuFeature::Avx512vbmi);
     if (value) cpuCapFromName(value, &highest);
-    for (CpuFeature f : {CpuFeature::Sse2, CpuFeature::Avx2, CpuFeature::Avx512bw, CpuFeature::X86_64_v4,
-                         CpuFeature::Avx512vbmi})
+    for (CpuFeature f :
+         {CpuFeature::Sse2, CpuFeature::Avx2, CpuFeature::Avx512bw, CpuFeature::X86_64_v4, CpuFeature::Avx512vbmi})
         if (int(f) > highest) {
             EXPECT_FALSE(cpuSupports(f)) << int(f);
         }

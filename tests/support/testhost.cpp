@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace testhost {
 
@@ -21,9 +21,7 @@ TestHost::TestHost(const std::string &path) {
 
 TestHost::~TestHost() = default;
 
-TsExport TestHost::find(const char *name) const {
-    return reinterpret_cast<TsExport>(dlsym(plugin, name));
-}
+TsExport TestHost::find(const char *name) const { return reinterpret_cast<TsExport>(dlsym(plugin, name)); }
 
 std::int32_t TestHost::call(const char *name, std::vector<Arg> args) {
     TsExport fn = find(name);
@@ -63,7 +61,9 @@ template <typename F> static F hook(void *plugin, const char *name) {
     return f;
 }
 
-void TestHost::failAllocationAt(std::int64_t n) { hook<void (*)(std::int64_t)>(plugin, "tesselTest_failAllocationAt")(n); }
+void TestHost::failAllocationAt(std::int64_t n) {
+    hook<void (*)(std::int64_t)>(plugin, "tesselTest_failAllocationAt")(n);
+}
 void TestHost::failAllocationsAbove(std::uint64_t bytes) {
     hook<void (*)(std::uint64_t)>(plugin, "tesselTest_failAllocationsAbove")(bytes);
 }
@@ -78,8 +78,10 @@ std::int32_t TestHost::createImage(std::initializer_list<std::int32_t> header, s
     Variable &pal = intArray(std::int32_t(palette.empty() ? 1 : palette.size()));
     for (std::size_t k = 0; k < palette.size(); ++k) tshost::ints(pal)[k] = palette[k];
     if (palette.empty()) pal.rec.count = 0;
-    std::int64_t need = std::int64_t((std::int64_t(tshost::ints(h)[0]) * (tshost::ints(h)[2] ? tshost::ints(h)[2] : 24) + 31) / 32 * 4) *
-                        std::abs(tshost::ints(h)[1]);
+    std::int64_t need =
+        std::int64_t((std::int64_t(tshost::ints(h)[0]) * (tshost::ints(h)[2] ? tshost::ints(h)[2] : 24) + 31) / 32 *
+                     4) *
+        std::abs(tshost::ints(h)[1]);
     Variable &px = pixels.empty() ? bytes(std::int32_t(need > 0 && need < (1 << 30) ? need : 4)) : bytes(pixels);
     Variable &result = intArray(1);
     std::int32_t r = call("ts_CreateDIB", {variable(h), variable(pal), variable(px), variable(result)});
@@ -127,7 +129,8 @@ std::string testdataDir() {
 }
 
 std::string scratchDir(const std::string &name) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tessel-test-" + std::to_string(getpid())) / name;
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessel-test-" + std::to_string(getpid())) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

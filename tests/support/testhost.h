@@ -42,7 +42,7 @@ struct TestHost {
     Variable &bytes(const std::vector<std::uint8_t> &content);
     static std::int32_t intAt(Variable &v, std::int32_t i) { return tshost::ints(v)[i]; }
 
-    std::int32_t lastError();   // the error word, as a positive code
+    std::int32_t lastError(); // the error word, as a positive code
     void clearError();
     std::int32_t resultValue() const { return host.resultValue; }
     std::string resultText() const { return host.resultText; }

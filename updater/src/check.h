@@ -14,7 +14,7 @@ inline constexpr char kCheckUrl[] = UPDATER_BASE_ADDRESS "Software/Lumivane/chec
 
 inline constexpr int kInstalledRelease = 110;
 inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)";
-inline constexpr size_t kResponseBytes = 1024;   // the text and its terminator
+inline constexpr size_t kResponseBytes = 1024; // the text and its terminator
 
 // A server that accepts but never answers, or answers slowly, must not hold
 // the program forever.
@@ -37,6 +37,6 @@ int fetchCheckValue(const char *url, const CheckTimeouts &timeouts);
 // True when the check file names a newer release than the installed one.
 bool updateAvailable(const char *url, const CheckTimeouts &timeouts);
 
-}  // namespace updater
+} // namespace updater
 
 #endif

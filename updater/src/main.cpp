@@ -1,8 +1,7 @@
 // Entry of the update checker.
 #include "main_window.h"
 
-int main()
-{
+int main() {
     const updater::UpdaterSettings settings;
     return updater::runUpdater(GetModuleHandleA(nullptr), nullptr, SW_SHOWDEFAULT, settings);
 }

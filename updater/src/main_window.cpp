@@ -8,12 +8,11 @@
 namespace updater {
 namespace {
 
-const UpdaterSettings *activeSettings = nullptr;   // for the window procedure
+const UpdaterSettings *activeSettings = nullptr; // for the window procedure
 
 constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-void centreOnDesktop(HWND hwnd)
-{
+void centreOnDesktop(HWND hwnd) {
     RECT desktop{};
     RECT window{};
     GetWindowRect(GetDesktopWindow(), &desktop);
@@ -24,35 +23,28 @@ void centreOnDesktop(HWND hwnd)
                  SWP_SHOWWINDOW);
 }
 
-bool onCreate(HWND hwnd)
-{
+bool onCreate(HWND hwnd) {
     auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
-    HWND button = CreateWindowExA(0, "BUTTON", kConnectText, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 110, 140,
-                                  100, 25, hwnd, reinterpret_cast<HMENU>(intptr_t(kConnectButtonId)), instance,
-                                  nullptr);
-    if (!button)
-        return false;
-    SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 MAKELPARAM(TRUE, 0));
+    HWND button = CreateWindowExA(0, "BUTTON", kConnectText, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 110, 140, 100,
+                                  25, hwnd, reinterpret_cast<HMENU>(intptr_t(kConnectButtonId)), instance, nullptr);
+    if (!button) return false;
+    SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), MAKELPARAM(TRUE, 0));
     centreOnDesktop(hwnd);
     return true;
 }
 
 // Each text is drawn on a transparent background and the previous
 // background mode put back.
-void drawLine(HDC hdc, int x, int y, const char *text)
-{
+void drawLine(HDC hdc, int x, int y, const char *text) {
     const int previous = SetBkMode(hdc, TRANSPARENT);
     TextOutA(hdc, x, y, text, lstrlenA(text));
     SetBkMode(hdc, previous);
 }
 
-void onPaint(HWND hwnd)
-{
+void onPaint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
-    if (!hdc)
-        return;
+    if (!hdc) return;
     HGDIOBJ previousBrush = SelectObject(hdc, GetSysColorBrush(COLOR_BTNFACE));
     Rectangle(hdc, -1, -1, kWindowWidth + 1, kWindowHeight + 1);
     SelectObject(hdc, previousBrush);
@@ -65,43 +57,34 @@ void onPaint(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
-void onConnect(HWND hwnd)
-{
+void onConnect(HWND hwnd) {
     const UpdaterSettings defaults;
     const UpdaterSettings &settings = activeSettings ? *activeSettings : defaults;
     reportOutcome(hwnd, updateAvailable(settings.checkUrl, settings.timeouts));
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
 }
 
-}  // namespace
+} // namespace
 
-LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        return onCreate(hwnd) ? 0 : -1;
-    case WM_PAINT:
-        onPaint(hwnd);
-        return 0;
+    case WM_CREATE: return onCreate(hwnd) ? 0 : -1;
+    case WM_PAINT: onPaint(hwnd); return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kConnectButtonId) {
             onConnect(hwnd);
             return 0;
         }
         break;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        break;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-bool registerMainClass(HINSTANCE instance)
-{
-    auto icon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON, 0, 0,
-                                              LR_SHARED | LR_DEFAULTSIZE));
+bool registerMainClass(HINSTANCE instance) {
+    auto icon = static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON, 0, 0, LR_SHARED | LR_DEFAULTSIZE));
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -115,15 +98,13 @@ bool registerMainClass(HINSTANCE instance)
     return RegisterClassExA(&wc) != 0;
 }
 
-HWND createMainWindow(HINSTANCE instance, const UpdaterSettings &settings)
-{
+HWND createMainWindow(HINSTANCE instance, const UpdaterSettings &settings) {
     activeSettings = &settings;
-    return CreateWindowExA(0, kClassName, kTitle, kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT, kWindowWidth,
-                           kWindowHeight, nullptr, nullptr, instance, nullptr);
+    return CreateWindowExA(0, kClassName, kTitle, kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT, kWindowWidth, kWindowHeight,
+                           nullptr, nullptr, instance, nullptr);
 }
 
-void reportOutcome(HWND hwnd, bool update)
-{
+void reportOutcome(HWND hwnd, bool update) {
     if (!update) {
         MessageBoxA(hwnd, kNoUpdateText, kCaption, MB_OK | MB_ICONINFORMATION);
         return;
@@ -132,13 +113,10 @@ void reportOutcome(HWND hwnd, bool update)
         ShellExecuteA(hwnd, nullptr, kDownloadPage, nullptr, nullptr, SW_HIDE);
 }
 
-int runUpdater(HINSTANCE instance, HINSTANCE previous, int show, const UpdaterSettings &settings)
-{
-    if (!previous && !registerMainClass(instance))
-        return 0;
+int runUpdater(HINSTANCE instance, HINSTANCE previous, int show, const UpdaterSettings &settings) {
+    if (!previous && !registerMainClass(instance)) return 0;
     HWND hwnd = createMainWindow(instance, settings);
-    if (!hwnd)
-        return 0;   // without its window the loop would wait for ever
+    if (!hwnd) return 0; // without its window the loop would wait for ever
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
     MSG msg{};
@@ -149,4 +127,4 @@ int runUpdater(HINSTANCE instance, HINSTANCE previous, int show, const UpdaterSe
     return static_cast<int>(msg.wParam);
 }
 
-}  // namespace updater
+} // namespace updater

@@ -29,6 +29,6 @@ void reportOutcome(HWND hwnd, bool update);
 // The program: the exit code is the quit message's.
 int runUpdater(HINSTANCE instance, HINSTANCE previous, int show, const UpdaterSettings &settings);
 
-}  // namespace updater
+} // namespace updater
 
 #endif

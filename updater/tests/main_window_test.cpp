@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace updater {
 namespace {
@@ -23,8 +23,7 @@ using tessel::testing::LoopbackServer;
 using tessel::testing::Response;
 using tessel::testing::ScopedEnv;
 
-HINSTANCE instance()
-{
+HINSTANCE instance() {
     static HINSTANCE self = [] {
         HINSTANCE module = GetModuleHandleA(nullptr);
         return registerMainClass(module) ? module : nullptr;
@@ -40,13 +39,13 @@ struct Picture {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-Picture clientPicture(HWND hwnd)
-{
+Picture clientPicture(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
     Picture picture{client.right, client.bottom, {}};
     BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void *bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -54,8 +53,7 @@ Picture clientPicture(HWND hwnd)
     if (PrintWindow(hwnd, dc, PW_CLIENTONLY)) {
         const auto *words = static_cast<const uint32_t *>(bits);
         picture.pixels.assign(words, words + size_t(picture.width) * size_t(picture.height));
-        for (uint32_t &p : picture.pixels)
-            p &= 0xFFFFFF;
+        for (uint32_t &p : picture.pixels) p &= 0xFFFFFF;
     }
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -63,29 +61,19 @@ Picture clientPicture(HWND hwnd)
     return picture;
 }
 
-bool isInk(uint32_t p)
-{
-    return ((p >> 16) & 0xFF) < 110 && ((p >> 8) & 0xFF) < 110 && (p & 0xFF) < 110;
-}
+bool isInk(uint32_t p) { return ((p >> 16) & 0xFF) < 110 && ((p >> 8) & 0xFF) < 110 && (p & 0xFF) < 110; }
 
-bool isRed(uint32_t p)
-{
-    return ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120;
-}
+bool isRed(uint32_t p) { return ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120; }
 
 // Pixels of a kind inside [left, right) x [top, bottom).
-template <typename Test>
-int count(const Picture &p, int left, int top, int right, int bottom, Test test)
-{
+template <typename Test> int count(const Picture &p, int left, int top, int right, int bottom, Test test) {
     int n = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            n += test(p.at(x, y)) ? 1 : 0;
+        for (int x = left; x < right; ++x) n += test(p.at(x, y)) ? 1 : 0;
     return n;
 }
 
-void drainQuit()
-{
+void drainQuit() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -93,8 +81,7 @@ void drainQuit()
     }
 }
 
-TEST(MainWindow, IsCentredOnTheDesktopWithTheConnectButton)
-{
+TEST(MainWindow, IsCentredOnTheDesktopWithTheConnectButton) {
     ASSERT_NE(instance(), nullptr);
     const UpdaterSettings settings;
     HWND hwnd = createMainWindow(instance(), settings);
@@ -128,8 +115,7 @@ TEST(MainWindow, IsCentredOnTheDesktopWithTheConnectButton)
     drainQuit();
 }
 
-TEST(MainWindow, PaintsTheThreeLinesOnTheButtonFace)
-{
+TEST(MainWindow, PaintsTheThreeLinesOnTheButtonFace) {
     ASSERT_NE(instance(), nullptr);
     const UpdaterSettings settings;
     HWND hwnd = createMainWindow(instance(), settings);
@@ -174,10 +160,8 @@ struct Answer {
 };
 Answer *pendingAnswer = nullptr;
 
-LRESULT CALLBACK answerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_USER || !pendingAnswer)
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+LRESULT CALLBACK answerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_USER || !pendingAnswer) return DefWindowProcA(hwnd, message, wParam, lParam);
     HWND box = GetActiveWindow();
     char caption[64] = {};
     GetWindowTextA(box, caption, sizeof caption);
@@ -188,8 +172,7 @@ LRESULT CALLBACK answerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-HWND answerWindow()
-{
+HWND answerWindow() {
     static HWND helper = [] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -203,8 +186,7 @@ HWND answerWindow()
 
 // Clicks the connect button and runs the program's loop until it quits;
 // the exit code, or -1 when it did not end in time.
-int clickConnectAndRun(HWND hwnd, Answer &answer)
-{
+int clickConnectAndRun(HWND hwnd, Answer &answer) {
     pendingAnswer = &answer;
     HWND button = GetDlgItem(hwnd, kConnectButtonId);
     PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 12));
@@ -213,8 +195,7 @@ int clickConnectAndRun(HWND hwnd, Answer &answer)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     MSG msg;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            continue;
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
         if (msg.message == WM_QUIT) {
             pendingAnswer = nullptr;
             return int(msg.wParam);
@@ -230,20 +211,17 @@ int clickConnectAndRun(HWND hwnd, Answer &answer)
 struct BrowserStandIn {
     BrowserStandIn()
         : folder(makeFolder()), log(folder + "/opened.txt"),
-          path("PATH", (folder + ":" + std::getenv("PATH")).c_str())
-    {
+          path("PATH", (folder + ":" + std::getenv("PATH")).c_str()) {
         std::ofstream script(folder + "/xdg-open");
         script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\n";
         script.close();
         chmod((folder + "/xdg-open").c_str(), 0755);
     }
-    static std::string makeFolder()
-    {
+    static std::string makeFolder() {
         char name[] = "/tmp/updater-browser-XXXXXX";
         return mkdtemp(name) ? name : "/tmp";
     }
-    std::string opened() const
-    {
+    std::string opened() const {
         std::ifstream in(log);
         std::stringstream all;
         all << in.rdbuf();
@@ -257,15 +235,14 @@ struct BrowserStandIn {
 struct FlowCase {
     const char *name;
     std::string body;
-    int button;          // the answer given
+    int button; // the answer given
     bool expectQuestion;
     std::string expectOpened;
 };
 
 class ConnectFlow : public ::testing::TestWithParam<FlowCase> {};
 
-TEST_P(ConnectFlow, ChecksShowsTheOutcomeAndCloses)
-{
+TEST_P(ConnectFlow, ChecksShowsTheOutcomeAndCloses) {
     const FlowCase &c = GetParam();
     ASSERT_NE(instance(), nullptr);
     ASSERT_NE(answerWindow(), nullptr);
@@ -288,12 +265,11 @@ TEST_P(ConnectFlow, ChecksShowsTheOutcomeAndCloses)
     EXPECT_EQ(browser.opened(), c.expectOpened);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ConnectFlow,
-    ::testing::Values(FlowCase{"update_yes", "111", IDYES, true, "http://lumivane.example/\n"},
-                      FlowCase{"update_no", "111", IDNO, true, ""},
-                      FlowCase{"current_ok", "110", IDOK, false, ""}),
-    [](const ::testing::TestParamInfo<FlowCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ConnectFlow,
+                         ::testing::Values(FlowCase{"update_yes", "111", IDYES, true, "http://lumivane.example/\n"},
+                                           FlowCase{"update_no", "111", IDNO, true, ""},
+                                           FlowCase{"current_ok", "110", IDOK, false, ""}),
+                         [](const ::testing::TestParamInfo<FlowCase> &info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace updater
+} // namespace
+} // namespace updater

@@ -8,11 +8,9 @@
 
 namespace {
 
-bool writePpm(const char *path, const std::vector<uint32_t> &pixels, int width, int height)
-{
+bool writePpm(const char *path, const std::vector<uint32_t> &pixels, int width, int height) {
     FILE *out = std::fopen(path, "wb");
-    if (!out)
-        return false;
+    if (!out) return false;
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     for (uint32_t p : pixels) {
         const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
@@ -22,10 +20,9 @@ bool writePpm(const char *path, const std::vector<uint32_t> &pixels, int width, 
     return std::fclose(out) == 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: updater-snapshot OUTPUT.ppm\n");
         return 2;
@@ -33,8 +30,7 @@ int main(int argc, char **argv)
     HINSTANCE instance = GetModuleHandleA(nullptr);
     const updater::UpdaterSettings settings;
     HWND hwnd = updater::registerMainClass(instance) ? updater::createMainWindow(instance, settings) : nullptr;
-    if (!hwnd)
-        return 1;
+    if (!hwnd) return 1;
     UpdateWindow(hwnd);
     RECT outer{};
     GetWindowRect(hwnd, &outer);

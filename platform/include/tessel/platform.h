@@ -4,11 +4,11 @@
 #ifndef TESSEL_PLATFORM_H
 #define TESSEL_PLATFORM_H
 
-#include "tessel/platform/types.h"
 #include "tessel/platform/gdi.h"
-#include "tessel/platform/user.h"
 #include "tessel/platform/inet.h"
-#include "tessel/platform/shell.h"
 #include "tessel/platform/kernel.h"
+#include "tessel/platform/shell.h"
+#include "tessel/platform/types.h"
+#include "tessel/platform/user.h"
 
 #endif

@@ -10,23 +10,23 @@
 
 /* Raster operations: bits 16-23 are the truth table over pattern, source and
  * destination; the low word is the customary encoding and is ignored. */
-#define SRCCOPY     0x00CC0020u
-#define SRCPAINT    0x00EE0086u
-#define SRCAND      0x008800C6u
-#define SRCINVERT   0x00660046u
-#define SRCERASE    0x00440328u
-#define NOTSRCCOPY  0x00330008u
+#define SRCCOPY 0x00CC0020u
+#define SRCPAINT 0x00EE0086u
+#define SRCAND 0x008800C6u
+#define SRCINVERT 0x00660046u
+#define SRCERASE 0x00440328u
+#define NOTSRCCOPY 0x00330008u
 #define NOTSRCERASE 0x001100A6u
-#define MERGECOPY   0x00C000CAu
-#define MERGEPAINT  0x00BB0226u
-#define PATCOPY     0x00F00021u
-#define PATPAINT    0x00FB0A09u
-#define PATINVERT   0x005A0049u
-#define DSTINVERT   0x00550009u
-#define BLACKNESS   0x00000042u
-#define WHITENESS   0x00FF0062u
+#define MERGECOPY 0x00C000CAu
+#define MERGEPAINT 0x00BB0226u
+#define PATCOPY 0x00F00021u
+#define PATPAINT 0x00FB0A09u
+#define PATINVERT 0x005A0049u
+#define DSTINVERT 0x00550009u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
 #define NOMIRRORBITMAP 0x80000000u
-#define CAPTUREBLT     0x40000000u
+#define CAPTUREBLT 0x40000000u
 
 /* Stretch modes. */
 #define BLACKONWHITE 1
@@ -129,11 +129,10 @@ WINAPI_EXPORT DWORD WINAPI GetObjectType(HGDIOBJ object);
 WINAPI_EXPORT int WINAPI GetObjectA(HGDIOBJ object, int bytes, LPVOID out);
 
 /* Bitmaps. */
-WINAPI_EXPORT HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage,
-                                              void **bits, HANDLE section, DWORD offset);
+WINAPI_EXPORT HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section,
+                                              DWORD offset);
 WINAPI_EXPORT HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
-WINAPI_EXPORT HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitCount,
-                                          const void *bits);
+WINAPI_EXPORT HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void *bits);
 
 /* Brushes and pens. */
 WINAPI_EXPORT HBRUSH WINAPI CreateSolidBrush(COLORREF color);
@@ -143,14 +142,12 @@ WINAPI_EXPORT HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 WINAPI_EXPORT HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette);
 WINAPI_EXPORT HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL background);
 WINAPI_EXPORT UINT WINAPI RealizePalette(HDC hdc);
-WINAPI_EXPORT UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
-                                            PALETTEENTRY *entries);
+WINAPI_EXPORT UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY *entries);
 
 /* Block transfers and filling. */
-WINAPI_EXPORT BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src,
-                                 int xSrc, int ySrc, DWORD rop);
-WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src,
-                                     int xSrc, int ySrc, int widthSrc, int heightSrc, DWORD rop);
+WINAPI_EXPORT BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                                     int widthSrc, int heightSrc, DWORD rop);
 WINAPI_EXPORT BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 WINAPI_EXPORT BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT *rect, HBRUSH brush);

@@ -56,29 +56,24 @@ PLATFORM_EXTERN_C_BEGIN
 
 /* An internet handle: the user agent, the proxy choice and the time-outs its
  * requests use. */
-WINAPI_EXPORT HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy,
-                                            LPCSTR proxyBypass, DWORD flags);
+WINAPI_EXPORT HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
+                                             DWORD flags);
 /* Sends the request (http and https only) and returns once the final
  * response's headers have arrived, following redirects unless asked not to.
  * A response with an error status still opens: its body is the server's
  * error page, and HttpQueryInfoA tells the status. */
-WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers,
-                                               DWORD headersLength, DWORD flags,
-                                               DWORD_PTR context);
+WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers, DWORD headersLength,
+                                                DWORD flags, DWORD_PTR context);
 /* Reads up to `bytes` bytes of the body, waiting for at least one; TRUE with
  * *read = 0 at the end of the body. */
-WINAPI_EXPORT BOOL WINAPI InternetReadFile(HINTERNET request, LPVOID buffer, DWORD bytes,
-                                          LPDWORD read);
+WINAPI_EXPORT BOOL WINAPI InternetReadFile(HINTERNET request, LPVOID buffer, DWORD bytes, LPDWORD read);
 /* Closes a request, or an internet handle and every request still open on it. */
 WINAPI_EXPORT BOOL WINAPI InternetCloseHandle(HINTERNET handle);
-WINAPI_EXPORT BOOL WINAPI InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID value,
-                                            DWORD bytes);
-WINAPI_EXPORT BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID value,
-                                              LPDWORD bytes);
+WINAPI_EXPORT BOOL WINAPI InternetSetOptionA(HINTERNET handle, DWORD option, LPVOID value, DWORD bytes);
+WINAPI_EXPORT BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID value, LPDWORD bytes);
 /* HTTP_QUERY_STATUS_CODE or HTTP_QUERY_CONTENT_LENGTH, as text or, with
  * HTTP_QUERY_FLAG_NUMBER, as a DWORD. */
-WINAPI_EXPORT BOOL WINAPI HttpQueryInfoA(HINTERNET request, DWORD info, LPVOID buffer,
-                                        LPDWORD bytes, LPDWORD index);
+WINAPI_EXPORT BOOL WINAPI HttpQueryInfoA(HINTERNET request, DWORD info, LPVOID buffer, LPDWORD bytes, LPDWORD index);
 
 PLATFORM_EXTERN_C_END
 

@@ -49,7 +49,7 @@
  * TesselResources (ending with an entry whose data is NULL); LoadImageA and
  * FindResourceA find it in the module given as the instance. */
 typedef struct tagTESSELRESOURCE {
-    WORD type;             /* TESSEL_RT_ICON_FILE (as RT_GROUP_ICON): a whole .ico file */
+    WORD type; /* TESSEL_RT_ICON_FILE (as RT_GROUP_ICON): a whole .ico file */
     WORD id;
     const BYTE *data;
     DWORD size;
@@ -99,9 +99,7 @@ PLATFORM_EXTERN_C_END
 
 #ifdef __cplusplus
 /* Given a character array, wsprintfA never writes past its end. */
-template <size_t N, typename... Args>
-inline int wsprintfA(char (&buffer)[N], LPCSTR format, Args... args)
-{
+template <size_t N, typename... Args> inline int wsprintfA(char (&buffer)[N], LPCSTR format, Args... args) {
     static_assert(N <= 0x7FFFFFFF, "buffer too large");
     return wnsprintfA(buffer, static_cast<int>(N < 1025 ? N : 1025), format, args...);
 }

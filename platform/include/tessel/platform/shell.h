@@ -20,8 +20,8 @@ PLATFORM_EXTERN_C_BEGIN
  * characters.  Success means xdg-open was started and did not report a
  * failure within a short wait; the browser's own window is its business, so
  * the show command is not used. */
-WINAPI_EXPORT HINSTANCE WINAPI ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file,
-                                             LPCSTR parameters, LPCSTR directory, INT show);
+WINAPI_EXPORT HINSTANCE WINAPI ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                             INT show);
 
 PLATFORM_EXTERN_C_END
 

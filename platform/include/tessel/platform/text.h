@@ -21,7 +21,7 @@
 #define VARIABLE_PITCH 2
 
 typedef struct tagLOGFONTA {
-    LONG lfHeight;          /* < 0: character (em) height; > 0: cell height; 0: default */
+    LONG lfHeight; /* < 0: character (em) height; > 0: cell height; 0: default */
     LONG lfWidth;
     LONG lfEscapement;
     LONG lfOrientation;
@@ -51,11 +51,9 @@ typedef struct tagTEXTMETRICA {
 PLATFORM_EXTERN_C_BEGIN
 
 WINAPI_EXPORT HFONT WINAPI CreateFontIndirectA(const LOGFONTA *font);
-WINAPI_EXPORT HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
-                                      int weight, DWORD italic, DWORD underline,
-                                      DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                                      DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                                      LPCSTR face);
+WINAPI_EXPORT HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                                       DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                                       DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 /* Draws `length` bytes of text with the DC's font (DEFAULT_GUI_FONT when
  * none is selected) and text colour, the top left of the text cell at
  * (x, y); in OPAQUE mode the cell is first filled with the background

@@ -9,19 +9,19 @@
 #include <stdint.h>
 
 #if defined(TESSEL_PLATFORM_BUILD)
-#  define WINAPI_EXPORT __attribute__((visibility("default")))
+#define WINAPI_EXPORT __attribute__((visibility("default")))
 #else
-#  define WINAPI_EXPORT
+#define WINAPI_EXPORT
 #endif
 #define WINAPI
 #define CALLBACK
 
 #ifdef __cplusplus
-#  define PLATFORM_EXTERN_C_BEGIN extern "C" {
-#  define PLATFORM_EXTERN_C_END }
+#define PLATFORM_EXTERN_C_BEGIN extern "C" {
+#define PLATFORM_EXTERN_C_END }
 #else
-#  define PLATFORM_EXTERN_C_BEGIN
-#  define PLATFORM_EXTERN_C_END
+#define PLATFORM_EXTERN_C_BEGIN
+#define PLATFORM_EXTERN_C_END
 #endif
 
 typedef int BOOL;
@@ -54,10 +54,10 @@ typedef BYTE *LPBYTE;
 typedef DWORD *LPDWORD;
 
 #ifndef TRUE
-#  define TRUE 1
+#define TRUE 1
 #endif
 #ifndef FALSE
-#  define FALSE 0
+#define FALSE 0
 #endif
 
 /* Handles: pointers to the layer's records. */
@@ -80,7 +80,7 @@ typedef struct TesselMenu *HMENU;
 typedef struct TesselRegion *HRGN;
 
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
-#define GetRValue(c) ((BYTE)((c) & 0xFF))
+#define GetRValue(c) ((BYTE)((c)&0xFF))
 #define GetGValue(c) ((BYTE)(((c) >> 8) & 0xFF))
 #define GetBValue(c) ((BYTE)(((c) >> 16) & 0xFF))
 #define CLR_INVALID 0xFFFFFFFFu

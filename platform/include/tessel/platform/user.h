@@ -7,9 +7,9 @@
 #ifndef TESSEL_PLATFORM_USER_H
 #define TESSEL_PLATFORM_USER_H
 
-#include "tessel/platform/types.h"
 #include "tessel/platform/kernel.h"
 #include "tessel/platform/text.h"
+#include "tessel/platform/types.h"
 
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
@@ -234,7 +234,7 @@ typedef struct tagWNDCLASSEXA {
     HINSTANCE hInstance;
     HICON hIcon;
     HCURSOR hCursor;
-    HBRUSH hbrBackground;   /* a brush, or a system colour index + 1 */
+    HBRUSH hbrBackground; /* a brush, or a system colour index + 1 */
     LPCSTR lpszMenuName;
     LPCSTR lpszClassName;
     HICON hIconSm;
@@ -279,10 +279,9 @@ PLATFORM_EXTERN_C_BEGIN
 WINAPI_EXPORT ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *windowClass);
 WINAPI_EXPORT BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
 /* A child's menu argument is its control identifier. */
-WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName,
-                                         DWORD style, int x, int y, int width, int height,
-                                         HWND parent, HMENU menu, HINSTANCE instance,
-                                         LPVOID param);
+WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                          int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                          LPVOID param);
 WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hwnd);
 WINAPI_EXPORT BOOL WINAPI IsWindow(HWND hwnd);
 WINAPI_EXPORT BOOL WINAPI IsWindowVisible(HWND hwnd);
@@ -308,8 +307,7 @@ WINAPI_EXPORT LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR v
 /* Geometry.  The desktop window's rectangle is the display's. */
 WINAPI_EXPORT HWND WINAPI GetDesktopWindow(void);
 WINAPI_EXPORT BOOL WINAPI GetWindowRect(HWND hwnd, RECT *rect);
-WINAPI_EXPORT BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width,
-                                      int height, UINT flags);
+WINAPI_EXPORT BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 WINAPI_EXPORT BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 WINAPI_EXPORT BOOL WINAPI ClientToScreen(HWND hwnd, POINT *point);
 WINAPI_EXPORT BOOL WINAPI ScreenToClient(HWND hwnd, POINT *point);
@@ -342,13 +340,12 @@ WINAPI_EXPORT BOOL WINAPI PrintWindow(HWND hwnd, HDC hdc, UINT flags);
 WINAPI_EXPORT int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 /* Icons from an instance's resources (IMAGE_ICON) or the system's. */
-WINAPI_EXPORT HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width,
-                                      int height, UINT flags);
+WINAPI_EXPORT HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 WINAPI_EXPORT HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 WINAPI_EXPORT HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 WINAPI_EXPORT BOOL WINAPI DestroyIcon(HICON icon);
-WINAPI_EXPORT BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height,
-                                    UINT step, HBRUSH flicker, UINT flags);
+WINAPI_EXPORT BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step,
+                                     HBRUSH flicker, UINT flags);
 
 PLATFORM_EXTERN_C_END
 
