@@ -4,13 +4,6 @@
 
 namespace tessel {
 
-DitherChoice decodeDitherOption(std::int32_t option) {
-    if (option == NoDiffusion) return DitherChoice{0, SinglePass};
-    const std::int32_t kernel = option & 0xFF, mode = option >> 8;
-    if (kernel >= 1 && kernel <= 3 && mode >= SinglePass && mode <= BlendBeforeClamp) return DitherChoice{kernel, mode};
-    return DitherChoice{2, SinglePass};
-}
-
 bool prepareDiffusion(DitherChoice choice, std::int32_t width, std::int32_t height, Diffusion *out) {
     const KernelShape &k = kernelShapes[choice.kernel - 1];
     out->choice = choice;

@@ -1,4 +1,5 @@
-// Which error diffusion a conversion runs, and the script's word for it.
+// Which error diffusion a conversion runs (the script's option word for it is decoded by the
+// exports, hostapi/script_records.h).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,5 @@ struct DitherChoice {
 
 constexpr DitherChoice NoDither{0, SinglePass};
 constexpr DitherChoice FloydSteinberg{2, SinglePass};
-
-// The script's ditherOption word, decoded by the exports: 1-3 a kernel in one pass, 0x101-0x103
-// two passes blended after clamping, 0x201-0x203 two passes blended before clamping,
-// NoDiffusion none; anything else is Floyd-Steinberg in one pass.
-constexpr std::int32_t NoDiffusion = 0x100000;
-DitherChoice decodeDitherOption(std::int32_t option);
 
 } // namespace tessel

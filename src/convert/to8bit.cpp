@@ -74,13 +74,6 @@ bool fillExact(DibHandle *target, const DibHandle *source) {
 
 } // namespace
 
-PaletteChoice decodePaletteOption(std::int32_t option) {
-    const int colour = (option >> 8) & 0xFF;
-    return {(option & 0xFF) == 1, colour == 1   ? BoxColour::MeanOfCells
-                                  : colour == 2 ? BoxColour::MeanByPixels
-                                                : BoxColour::Middle};
-}
-
 bool convertTo8Bit(DibHandle *dib, PaletteChoice palette, DitherChoice dither) {
     if (!dib) return fail(ErrNoImage);
     if (dibHeader(dib).biBitCount == 8) return true;

@@ -11,15 +11,13 @@ namespace tessel {
 
 // How the median cut makes its palette: the box extents weighed (red 306, green 601, blue 117)
 // or not, and the colour of a box: the middle of its extent, the plain mean of its cells, or
-// their mean weighted by pixel counts.
+// their mean weighted by pixel counts (the script's option word for it is decoded by the
+// exports, hostapi/script_records.h).
 enum class BoxColour { Middle, MeanOfCells, MeanByPixels };
 struct PaletteChoice {
     bool weighExtents = false;
     BoxColour colour = BoxColour::Middle;
 };
-// The script's paletteOption word, decoded by the exports: bits 0-7 == 1 weigh the extents;
-// bits 8-15 are 1 for the mean of the cells, 2 for the mean by pixels, anything else the middle.
-PaletteChoice decodePaletteOption(std::int32_t option);
 
 // NoDither maps each colour to its entry without diffusion.
 // An 8-bit image (also RLE8) is left as it is. False with the error word set on failure, the

@@ -87,8 +87,6 @@ DibPtr captureDc(HDC dc, const DcRect &area) {
     return dib;
 }
 
-DibPtr captureScreen(const HostScreen *screen, const DcRect &area) {
-    return captureDc(screen ? screen->memoryDc : nullptr, area);
-}
+DibPtr captureScreen(const ScreenTarget &screen, const DcRect &area) { return captureDc(screen.picture, area); }
 
 } // namespace tessel

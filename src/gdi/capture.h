@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/dib.h"
-#include "tessel/host_screen.h"
+#include "gdi/screen_target.h"
 #include "tessel/platform.h"
 
 namespace tessel {
@@ -17,7 +17,7 @@ struct DcRect {
 // position wraps into it; a size of 0 (or too large) runs to the right or bottom edge; a
 // negative size takes the same rectangle mirrored. Null on failure with the error word set.
 DibPtr captureDc(HDC dc, const DcRect &area);
-// captureDc on a screen's picture; a missing screen has no device context.
-DibPtr captureScreen(const HostScreen *screen, const DcRect &area);
+// captureDc on a screen's picture (none for a missing screen).
+DibPtr captureScreen(const ScreenTarget &screen, const DcRect &area);
 
 } // namespace tessel

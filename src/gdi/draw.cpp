@@ -72,8 +72,8 @@ bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request) {
     return drawn;
 }
 
-bool drawOnScreen(const HostScreen *screen, const DibHandle *dib, const DrawRequest &request, std::int32_t refresh) {
-    if (!drawDib(screen ? screen->memoryDc : nullptr, dib, request)) return false;
+bool drawOnScreen(const ScreenTarget &screen, const DibHandle *dib, const DrawRequest &request, bool refresh) {
+    if (!drawDib(screen.picture, dib, request)) return false;
     if (refresh) refreshScreen(screen);
     return true;
 }

@@ -6,7 +6,7 @@
 
 #include "core/dib.h"
 #include "gdi/capture.h"
-#include "tessel/host_screen.h"
+#include "gdi/screen_target.h"
 #include "tessel/platform.h"
 
 namespace tessel {
@@ -23,7 +23,7 @@ struct DrawRequest {
 
 // Draws; false with the error word set. Every object made is released on every path.
 bool drawDib(HDC dc, const DibHandle *dib, const DrawRequest &request);
-// drawDib on a screen's picture, then refreshScreen when refresh is non-zero and it drew.
-bool drawOnScreen(const HostScreen *screen, const DibHandle *dib, const DrawRequest &request, std::int32_t refresh);
+// drawDib on a screen's picture, then refreshScreen when asked to and it drew.
+bool drawOnScreen(const ScreenTarget &screen, const DibHandle *dib, const DrawRequest &request, bool refresh);
 
 } // namespace tessel

@@ -5,20 +5,20 @@
 
 namespace tessel {
 
-void refreshScreen(const HostScreen *screen) {
-    if (!screen || screen->redrawFlag == 0) return;
-    HDC window = GetDC(screen->windowHandle);
+void refreshScreen(const ScreenTarget &screen) {
+    if (!screen.refreshes) return;
+    HDC window = GetDC(screen.window);
     if (!window) return;
     HPALETTE previous = nullptr;
-    if (screen->paletteHandle) {
-        previous = SelectPalette(window, screen->paletteHandle, FALSE);
+    if (screen.palette) {
+        previous = SelectPalette(window, screen.palette, FALSE);
         RealizePalette(window);
     }
-    if (screen->displayMode != 2)
-        BitBlt(window, 0, 0, screen->viewWidth, screen->viewHeight, screen->memoryDc, screen->scrollX, screen->scrollY,
+    if (screen.copiesPicture)
+        BitBlt(window, 0, 0, screen.viewWidth, screen.viewHeight, screen.picture, screen.scrollX, screen.scrollY,
                SRCCOPY);
     if (previous) SelectPalette(window, previous, FALSE);
-    ReleaseDC(screen->windowHandle, window);
+    ReleaseDC(screen.window, window);
 }
 
 } // namespace tessel

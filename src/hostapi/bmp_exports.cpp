@@ -4,11 +4,12 @@
 
 using namespace tessel;
 
-TS_EXPORT_FUNCTION(ts_BMPtoDIB) { return loadFileExport(call, readBmp); }
+namespace {
 
-TS_EXPORT_FUNCTION(ts_DIBtoBMP) {
-    const char *fileName = fetchString(call);
-    const DibHandle *dib = fetchImage(call);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(writeBmp(dib, fileName));
-}
+// The writer with its arguments in the script's order.
+bool writeBmpFile(const char *fileName, const DibHandle *dib) { return writeBmp(dib, fileName); }
+
+} // namespace
+
+TS_EXPORT_FUNCTION(ts_BMPtoDIB) { return loadFileExport<readBmp>(call); }
+TS_EXPORT_FUNCTION(ts_DIBtoBMP) { return callExport<writeBmpFile, StringArg, ImageArg>(call); }

@@ -2,73 +2,77 @@
 #include "gdi/capture.h"
 #include "gdi/draw.h"
 #include "hostapi/export.h"
+#include "tessel/host_screen.h"
 
 using namespace tessel;
 
 namespace {
 
 // The screen id (default: the current screen), looked up at once.
-HostScreen *fetchScreen(HostCallInfo *call) {
-    std::int32_t id = fetchIntOr(call, call->currentScreenId ? *call->currentScreenId : 0);
-    return call->lookupScreen(call, id);
-}
+struct ScreenArg {
+    using Value = HostScreen *;
+    static Value read(ArgReader &r) {
+        std::int32_t id = fetchIntOr(r.call, r.call->currentScreenId ? *r.call->currentScreenId : 0);
+        return r.call->lookupScreen(r.call, id);
+    }
+};
 
 // x, y, width, height, each defaulting to 0.
-DcRect fetchRect(HostCallInfo *call) {
-    DcRect r;
-    r.x = fetchIntOr(call, 0);
-    r.y = fetchIntOr(call, 0);
-    r.width = fetchIntOr(call, 0);
-    r.height = fetchIntOr(call, 0);
-    return r;
+struct RectArg {
+    using Value = DcRect;
+    static Value read(ArgReader &r) {
+        DcRect rect;
+        rect.x = IntArg<>::read(r);
+        rect.y = IntArg<>::read(r);
+        rect.width = IntArg<>::read(r);
+        rect.height = IntArg<>::read(r);
+        return rect;
+    }
+};
+
+using RopArg = IntArg<std::int32_t(SRCCOPY)>;
+using RefreshArg = IntArg<1>;
+
+// The host's screen record as the drawing layer takes it; a missing screen has no picture and
+// no refresh, and display mode 2 refreshes the palette alone.
+ScreenTarget screenTarget(const HostScreen *screen) {
+    if (!screen) return {};
+    return {screen->memoryDc,        screen->windowHandle,     screen->paletteHandle,
+            screen->redrawFlag != 0, screen->displayMode != 2, screen->viewWidth,
+            screen->viewHeight,      screen->scrollX,          screen->scrollY};
 }
 
 } // namespace
 
+// The last argument is read and ignored.
 TS_EXPORT_FUNCTION(ts_DCtoDIB) {
-    HostScreen *screen = fetchScreen(call);
-    DcRect area = fetchRect(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    return storeHandle(call, result, captureScreen(screen, area));
+    auto [e, screen, area, result, unused] = readArgs<ScreenArg, RectArg, IntOutArg, IntArg<>>(call);
+    if (e) return e;
+    return storeHandle(call, result, captureScreen(screenTarget(screen), area));
 }
 
+// The source rectangle has the target's size.
 TS_EXPORT_FUNCTION(ts_DIBtoDC) {
-    HostScreen *screen = fetchScreen(call);
-    DrawRequest r;
-    r.target = fetchRect(call);
-    DibHandle *dib = fetchImage(call);
-    r.source = r.target;
-    r.source.x = fetchIntOr(call, 0);
-    r.source.y = fetchIntOr(call, 0);
-    r.rop = std::uint32_t(fetchIntOr(call, std::int32_t(SRCCOPY)));
-    std::int32_t refresh = fetchIntOr(call, 1);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(drawOnScreen(screen, dib, r, refresh));
+    auto [e, screen, target, dib, sourceX, sourceY, rop, refresh] =
+        readArgs<ScreenArg, RectArg, ImageArg, IntArg<>, IntArg<>, RopArg, RefreshArg>(call);
+    if (e) return e;
+    const DcRect source{sourceX, sourceY, target.width, target.height};
+    const DrawRequest request{target, source, std::uint32_t(rop), DrawScale::Unscaled};
+    return exportResult(drawOnScreen(screenTarget(screen), dib, request, refresh != 0));
 }
 
-namespace {
-
-// The two stretched draws: target, image, source and raster operation; the second also takes
-// the stretch mode.
-std::int32_t stretchedDraw(HostCallInfo *call, DrawScale scale) {
-    HostScreen *screen = fetchScreen(call);
-    DrawRequest r;
-    r.scale = scale;
-    r.target = fetchRect(call);
-    DibHandle *dib = fetchImage(call);
-    r.source = fetchRect(call);
-    r.rop = std::uint32_t(fetchIntOr(call, std::int32_t(SRCCOPY)));
-    if (scale == DrawScale::StretchedWithMode) r.mode = fetchIntOr(call, HALFTONE);
-    std::int32_t refresh = fetchIntOr(call, 1);
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(drawOnScreen(screen, dib, r, refresh));
+TS_EXPORT_FUNCTION(ts_DIBtoDCex) {
+    auto [e, screen, target, dib, source, rop, refresh] =
+        readArgs<ScreenArg, RectArg, ImageArg, RectArg, RopArg, RefreshArg>(call);
+    if (e) return e;
+    const DrawRequest request{target, source, std::uint32_t(rop), DrawScale::Stretched};
+    return exportResult(drawOnScreen(screenTarget(screen), dib, request, refresh != 0));
 }
 
-} // namespace
-
-TS_EXPORT_FUNCTION(ts_DIBtoDCex) { return stretchedDraw(call, DrawScale::Stretched); }
-TS_EXPORT_FUNCTION(ts_DIBtoDCex2) { return stretchedDraw(call, DrawScale::StretchedWithMode); }
+TS_EXPORT_FUNCTION(ts_DIBtoDCex2) {
+    auto [e, screen, target, dib, source, rop, mode, refresh] =
+        readArgs<ScreenArg, RectArg, ImageArg, RectArg, RopArg, IntArg<HALFTONE>, RefreshArg>(call);
+    if (e) return e;
+    const DrawRequest request{target, source, std::uint32_t(rop), DrawScale::StretchedWithMode, mode};
+    return exportResult(drawOnScreen(screenTarget(screen), dib, request, refresh != 0));
+}

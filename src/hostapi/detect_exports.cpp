@@ -9,8 +9,8 @@ using namespace tessel;
 // Returns minus the type code (so a failed detection gives -0xFFFFFF), with the subtype as an
 // unsigned decimal number in the result text.
 TS_EXPORT_FUNCTION(ts_GetImageType) {
-    const char *fileName = fetchString(call);
-    if (std::int32_t e = hostError(call)) return e;
+    auto [e, fileName] = readArgs<StringArg>(call);
+    if (e) return e;
     std::uint32_t subtype = 0;
     ImageType type = detectImageType(fileName, &subtype);
     char text[16];
@@ -19,4 +19,4 @@ TS_EXPORT_FUNCTION(ts_GetImageType) {
     return -std::int32_t(type);
 }
 
-TS_EXPORT_FUNCTION(ts_ToDIB) { return loadFileExport(call, loadImage); }
+TS_EXPORT_FUNCTION(ts_ToDIB) { return loadFileExport<loadImage>(call); }

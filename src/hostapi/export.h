@@ -1,11 +1,14 @@
-// The export layer's shared helpers. Every ts_ export follows one pattern: fetch all of its
-// arguments in order, return the host's error number if a fetch failed, check integer
-// variables (6 when one is not), call one worker, store results, return 0 / -1 / -N.
+// The export layer's shared helpers. Every ts_ export follows one pattern: read its arguments in
+// order through the argument reader (readArgs, callExport), return the reading's result if it
+// failed (the host's error number, 6 for a variable that is not an integer one), call one
+// worker, store results, return 0 / -1 / -N.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "core/dib.h"
 #include "core/error.h"
@@ -70,23 +73,105 @@ void setResultText(HostCallInfo *call, const char *text);
 
 inline std::int32_t exportResult(bool ok) { return ok ? 0 : -1; }
 
-// The argument reader: each kind fetches one argument.
-struct ImageArg {
-    static DibHandle *fetch(HostCallInfo *call) { return fetchImage(call); }
-};
-template <std::int32_t Fallback = 0> struct IntArg {
-    static std::int32_t fetch(HostCallInfo *call) { return fetchIntOr(call, Fallback); }
-};
-struct StringArg {
-    static const char *fetch(HostCallInfo *call) { return fetchString(call); }
+// The argument reader. Each kind reads one argument: Value is what the export receives, read()
+// fetches it. Kinds read in order until one stops the reading (a fetch it must check at once
+// failed, a variable of the wrong type, ...) with the export's result; what follows is then not
+// fetched and stays empty. Plain kinds leave a failed fetch to the one check at the end.
+struct ArgReader {
+    HostCallInfo *call;
+    std::int32_t stopped = 0; // the export's result once a kind has stopped the reading
+
+    // Stops with the host's error number when a fetch so far failed.
+    void stopOnHostError() { stopped = hostError(call); }
 };
 
+struct ImageArg {
+    using Value = DibHandle *;
+    static Value read(ArgReader &r) { return fetchImage(r.call); }
+};
+template <std::int32_t Fallback = 0> struct IntArg {
+    using Value = std::int32_t;
+    static Value read(ArgReader &r) { return fetchIntOr(r.call, Fallback); }
+};
+struct StringArg {
+    using Value = const char *;
+    static Value read(ArgReader &r) { return fetchString(r.call); }
+};
+// A string that may be omitted (null then).
+struct OptionalStringArg {
+    using Value = char *;
+    static Value read(ArgReader &r) { return fetchStringOr(r.call); }
+};
+// Any variable, unchecked: the export decides what its type word and storage allow.
+struct VariableArg {
+    using Value = VarArg;
+    static Value read(ArgReader &r) { return fetchVar(r.call); }
+};
+
+// Kind, with the host's error checked as soon as it is fetched.
+template <typename Kind> struct Checked {
+    using Value = typename Kind::Value;
+    static Value read(ArgReader &r) {
+        Value v = Kind::read(r);
+        r.stopOnHostError();
+        return v;
+    }
+};
+
+// An integer array the export reads: checked at once, then an integer variable of at least
+// MinElements elements or the reading stops with HostWrongType.
+template <std::int32_t MinElements = 0> struct IntArrayArg {
+    using Value = VarArg;
+    static Value read(ArgReader &r) {
+        VarArg v = Checked<VariableArg>::read(r);
+        if (!r.stopped && !isIntVariable(v, MinElements)) r.stopped = HostWrongType;
+        return v;
+    }
+};
+
+// A variable the export stores integers into (a new handle, a header): checked at once, and
+// once the fetches so far have succeeded its type word is integer, whatever follows.
+struct IntOutArg {
+    using Value = VarArg;
+    static Value read(ArgReader &r) {
+        VarArg v = Checked<VariableArg>::read(r);
+        if (!r.stopped) markInt(v);
+        return v;
+    }
+};
+
+template <typename Kind> typename Kind::Value readArg(ArgReader &r) {
+    return r.stopped ? typename Kind::Value{} : Kind::read(r);
+}
+
+// Reads the arguments in order. The first element is the export's result when the reading
+// failed (the host's error number, HostWrongType, or what a kind stopped with), else 0.
+template <typename... Kinds> std::tuple<std::int32_t, typename Kinds::Value...> readArgs(HostCallInfo *call) {
+    ArgReader r{call};
+    std::tuple<typename Kinds::Value...> values{readArg<Kinds>(r)...}; // braces read left to right
+    if (!r.stopped) r.stopOnHostError();
+    return std::tuple_cat(std::tuple<std::int32_t>{r.stopped}, std::move(values));
+}
+
 // An export that is its fetches, in order, one error check and one worker call that reports
-// success: 0, -1, or the host's error number when a fetch failed.
-template <auto Worker, typename... Args> std::int32_t callExport(HostCallInfo *call) {
-    std::tuple<decltype(Args::fetch(call))...> args{Args::fetch(call)...}; // braces fetch left to right
-    if (std::int32_t e = hostError(call)) return e;
-    return exportResult(std::apply(Worker, args));
+// success: 0, -1, or the reading's result when it failed.
+template <auto Worker, typename... Kinds> std::int32_t callExport(HostCallInfo *call) {
+    auto read = readArgs<Kinds...>(call);
+    if (std::int32_t e = std::get<0>(read)) return e;
+    return exportResult(std::apply([](std::int32_t, auto &...args) { return Worker(args...); }, read));
+}
+
+// The same for a worker that makes an image from the arguments before the last, which is the
+// variable (IntOutArg) that receives its handle: 0 for a new handle, else -1.
+template <auto Worker, typename... Kinds> std::int32_t imageExport(HostCallInfo *call) {
+    constexpr std::size_t workerArgs = sizeof...(Kinds) - 1;
+    static_assert(std::is_same_v<std::tuple_element_t<workerArgs, std::tuple<Kinds...>>, IntOutArg>);
+    auto read = readArgs<Kinds...>(call);
+    if (std::int32_t e = std::get<0>(read)) return e;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return storeHandle(call, std::get<workerArgs + 1>(read), Worker(std::get<I + 1>(read)...));
+    }
+    (std::make_index_sequence<workerArgs>{});
 }
 
 } // namespace tessel

@@ -32,14 +32,10 @@ TS_EXPORT_FUNCTION(ts_TurnDIB) { return callExport<turnDib, ImageArg, IntArg<>>(
 TS_EXPORT_FUNCTION(ts_TurnDIBex) { return callExport<turnDibByAngle, ImageArg, IntArg<>, IntArg<>>(call); }
 
 TS_EXPORT_FUNCTION(ts_PasteDIB) {
-    DibHandle *destination = fetchImage(call);
-    PasteRequest r{};
-    r.x = fetchIntOr(call, 0), r.y = fetchIntOr(call, 0);
-    r.width = fetchIntOr(call, 0), r.height = fetchIntOr(call, 0);
-    const DibHandle *source = fetchImage(call);
-    r.sourceX = fetchIntOr(call, 0), r.sourceY = fetchIntOr(call, 0);
-    const std::int32_t mode = fetchIntOr(call, 0);
-    r.param = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
+    auto [e, destination, x, y, width, height, source, sourceX, sourceY, mode, param] =
+        readArgs<ImageArg, IntArg<>, IntArg<>, IntArg<>, IntArg<>, ImageArg, IntArg<>, IntArg<>, IntArg<>, IntArg<>>(
+            call);
+    if (e) return e;
+    PasteRequest r{x, y, width, height, sourceX, sourceY, PasteCopy, param, nullptr};
     return exportResult(adjustPaste(mode, &r) && pasteDib(destination, source, r));
 }

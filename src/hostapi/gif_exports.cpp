@@ -8,50 +8,6 @@
 
 using namespace tessel;
 
-TS_EXPORT_FUNCTION(ts_GIFtoDIB) {
-    return loadFileExport(call, [](const char *fileName) { return readGif(fileName, nullptr); });
-}
-
-TS_EXPORT_FUNCTION(ts_GIFtoDIBex) {
-    const char *name = fetchString(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    VarArg infoArray = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    if (!isIntVariable(infoArray)) return HostWrongType;
-    std::int32_t values[GifInfoElements];
-    readInts(infoArray, values, GifInfoElements);
-    GifInfo info = gifRequestFromInts(values);
-    std::int32_t ret = storeHandle(call, result, readGif(name, &info));
-    if (ret == 0) {
-        gifInfoToInts(info, values);
-        writeInts(infoArray, values, std::min(GifInfoElements, intCapacity(infoArray))); // short arrays: what fits
-    }
-    return ret;
-}
-
-TS_EXPORT_FUNCTION(ts_DIBtoGIF) {
-    const char *name = fetchString(call);
-    DibHandle *dib = fetchImage(call);
-    std::int32_t interlaced = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    GifInfo info;
-    info.flags = interlaced ? std::uint32_t(GifInterlaced) : 0u;
-    return exportResult(writeGif(name, dib, info));
-}
-
-TS_EXPORT_FUNCTION(ts_DIBtoGIFex) {
-    const char *name = fetchString(call);
-    DibHandle *dib = fetchImage(call);
-    VarArg infoArray = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    if (!isIntVariable(infoArray)) return HostWrongType;
-    std::int32_t values[GifInfoElements];
-    readInts(infoArray, values, GifInfoElements); // elements a short array lacks read as 0
-    return exportResult(writeGif(name, dib, gifInfoFromInts(values)));
-}
-
 namespace {
 
 // The images behind the script's handle array, with the faults in the order the animation has
@@ -68,18 +24,49 @@ Array<const DibHandle *> lookupFrames(const VarArg &handles, std::int32_t frameC
     return frames;
 }
 
+// The animation once the name is known to be there.
+bool writeAnimation(const char *fileName, const VarArg &handles, std::int32_t frameCount, std::int32_t delay) {
+    if (!fileName || !*fileName) return fail(ErrNoFileName); // before anything about the frames
+    Array<const DibHandle *> frames = lookupFrames(handles, frameCount);
+    return frames && writeGifAnimation(fileName, {frames.get(), std::size_t(frameCount)}, std::uint16_t(delay));
+}
+
+DibPtr readFirstImage(const char *fileName) { return readGif(fileName, nullptr); }
+
+bool writeGifInterlaced(const char *fileName, const DibHandle *dib, std::int32_t interlaced) {
+    GifInfo info;
+    info.flags = interlaced ? std::uint32_t(GifInterlaced) : 0u;
+    return writeGif(fileName, dib, info);
+}
+
+bool writeGifFromArray(const char *fileName, const DibHandle *dib, const VarArg &infoArray) {
+    std::int32_t values[GifInfoElements];
+    readInts(infoArray, values, GifInfoElements); // elements a short array lacks read as 0
+    return writeGif(fileName, dib, gifInfoFromInts(values));
+}
+
 } // namespace
 
+TS_EXPORT_FUNCTION(ts_GIFtoDIB) { return loadFileExport<readFirstImage>(call); }
+
+// The info array asks for what the reader is to report and receives it (a short one what fits).
+TS_EXPORT_FUNCTION(ts_GIFtoDIBex) {
+    auto [e, fileName, result, infoArray] = readArgs<StringArg, IntOutArg, IntArrayArg<>>(call);
+    if (e) return e;
+    std::int32_t values[GifInfoElements];
+    readInts(infoArray, values, GifInfoElements);
+    GifInfo info = gifRequestFromInts(values);
+    std::int32_t ret = storeHandle(call, result, readGif(fileName, &info));
+    if (ret == 0) {
+        gifInfoToInts(info, values);
+        writeInts(infoArray, values, std::min(GifInfoElements, intCapacity(infoArray)));
+    }
+    return ret;
+}
+
+TS_EXPORT_FUNCTION(ts_DIBtoGIF) { return callExport<writeGifInterlaced, StringArg, ImageArg, IntArg<>>(call); }
+TS_EXPORT_FUNCTION(ts_DIBtoGIFex) { return callExport<writeGifFromArray, StringArg, ImageArg, IntArrayArg<>>(call); }
+
 TS_EXPORT_FUNCTION(ts_DIBtoGIFAni) {
-    const char *name = fetchString(call);
-    VarArg handles = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    if (!isIntVariable(handles)) return HostWrongType;
-    std::int32_t frameCount = fetchIntOr(call, 1);
-    std::int32_t delay = fetchIntOr(call, 0);
-    if (std::int32_t e = hostError(call)) return e;
-    if (!name || !*name) return exportResult(fail(ErrNoFileName)); // before anything about the frames
-    Array<const DibHandle *> frames = lookupFrames(handles, frameCount);
-    return exportResult(frames &&
-                        writeGifAnimation(name, {frames.get(), std::size_t(frameCount)}, std::uint16_t(delay)));
+    return callExport<writeAnimation, StringArg, IntArrayArg<>, IntArg<1>, IntArg<>>(call);
 }

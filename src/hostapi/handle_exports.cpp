@@ -47,24 +47,16 @@ TS_EXPORT_FUNCTION(ts_CreateDIB) {
                        createDib(scratch.get(), source.value, 40 + 4 * std::size_t(entries), sourceBytes));
 }
 
-TS_EXPORT_FUNCTION(ts_CopyDIB) {
-    DibHandle *dib = fetchImage(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    return storeHandle(call, result, copyDib(dib));
-}
+TS_EXPORT_FUNCTION(ts_CopyDIB) { return imageExport<copyDib, ImageArg, IntOutArg>(call); }
 
+// The variable that held the handle holds 0 once its image is gone.
 TS_EXPORT_FUNCTION(ts_DeleteDIB) {
-    VarArg handle = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
+    auto [e, handle] = readArgs<VariableArg>(call);
+    if (e) return e;
     std::int32_t value = 0;
     if (isIntVariable(handle, 1)) readInts(handle, &value, 1);
     DibPtr dib = releaseHandle(value);
-    if (!dib) {
-        setError(ErrNoImage);
-        return -1;
-    }
+    if (!dib) return exportResult(fail(ErrNoImage));
     freeDib(dib.release());
     storeInt(call, handle, 0);
     return 0;

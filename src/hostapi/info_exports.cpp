@@ -23,14 +23,12 @@ TS_EXPORT_FUNCTION(ts_TesselBeta) { return 0; }
 // A script variable's address as a 32-bit integer. Hosts keep variable storage below 4 GiB;
 // an address above that is refused rather than stored truncated.
 TS_EXPORT_FUNCTION(ts_PointerOf) {
-    VarArg source = fetchVar(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
+    auto [e, source, result] = readArgs<VariableArg, VariableArg>(call);
+    if (e) return e;
     auto address = reinterpret_cast<std::uintptr_t>(source.value);
     if (address > UINT32_MAX) {
         storeInt(call, result, 0);
-        setError(ErrNoArgument);
-        return -1;
+        return exportResult(fail(ErrNoArgument));
     }
     return exportResult(storeInt(call, result, std::int32_t(std::uint32_t(address))));
 }

@@ -4,6 +4,6 @@
 
 using namespace tessel;
 
-TS_EXPORT_FUNCTION(ts_JPGtoDIB) { return loadFileExport(call, readJpeg); }
+TS_EXPORT_FUNCTION(ts_JPGtoDIB) { return loadFileExport<readJpeg>(call); }
 
 TS_EXPORT_FUNCTION(ts_DIBtoJPG) { return callExport<writeJpeg, StringArg, ImageArg, IntArg<100>, IntArg<>>(call); }

@@ -26,6 +26,7 @@ bool preparePalette(HostCallInfo *call, VarArg &v, std::int32_t entries) {
 
 // The script's nine-integer view of the header.
 bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
+    if (!dib) return fail(ErrNoImage);
     if (!ensureInts(call, v, HeaderElements)) return false;
     std::int32_t values[HeaderElements];
     headerToInts(dibHeader(dib), values);
@@ -36,14 +37,13 @@ bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
 // ts_GetDIB after its fetches: header array, palette array (the header part after the first
 // 40 bytes, four bytes an entry, masks included) and the raw pixel bytes.
 std::int32_t getDib(HostCallInfo *call, const DibHandle *dib, VarArg &header, VarArg &palette, VarArg &pixels) {
+    markInt(header);
+    if (!dib) return exportResult(fail(ErrNoImage));
     std::uint32_t headerLength = 0, pixelLength = 0;
     copyDibData(dib, nullptr, &headerLength, nullptr, &pixelLength); // records ErrBufferTooSmall
     const std::int32_t entries = std::int32_t((headerLength - 40) / 4);
     Buffer scratch = allocBuffer(headerLength);
-    if (!scratch) {
-        setError(ErrOutOfMemory);
-        return -1;
-    }
+    if (!scratch) return exportResult(fail(ErrOutOfMemory));
     if (!preparePalette(call, palette, entries) ||
         !resizeBytes(call, pixels, std::int32_t(pixelLength), Resize::Always))
         return -1;
@@ -61,37 +61,23 @@ bool storeRaw(HostCallInfo *call, VarArg &v, std::int32_t value) {
     return true;
 }
 
-std::int32_t noImage() {
-    setError(ErrNoImage);
-    return -1;
-}
-
 } // namespace
 
 TS_EXPORT_FUNCTION(ts_HeadDIB) {
-    const DibHandle *dib = fetchImage(call);
-    VarArg header = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(header);
-    if (!dib) return noImage();
+    auto [e, dib, header] = readArgs<ImageArg, IntOutArg>(call);
+    if (e) return e;
     return exportResult(storeHeader(call, header, dib));
 }
 
 TS_EXPORT_FUNCTION(ts_GetDIB) {
-    const DibHandle *dib = fetchImage(call);
-    VarArg header = fetchVar(call);
-    VarArg palette = fetchVar(call);
-    VarArg pixels = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(header);
-    if (!dib) return noImage();
+    auto [e, dib, header, palette, pixels] = readArgs<ImageArg, VariableArg, VariableArg, VariableArg>(call);
+    if (e) return e;
     return getDib(call, dib, header, palette, pixels);
 }
 
 TS_EXPORT_FUNCTION(ts_PaletteDIB) {
-    const DibHandle *dib = fetchImage(call);
-    VarArg palette = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
+    auto [e, dib, palette] = readArgs<ImageArg, VariableArg>(call);
+    if (e) return e;
     RgbQuad table[PaletteElements];
     const std::int32_t count = std::int32_t(readPalette(dib, table, PaletteElements));
     if (!preparePalette(call, palette, count)) return 0;
@@ -100,11 +86,8 @@ TS_EXPORT_FUNCTION(ts_PaletteDIB) {
 }
 
 TS_EXPORT_FUNCTION(ts_PixelDIB) {
-    const DibHandle *dib = fetchImage(call);
-    const std::int32_t x = fetchIntOr(call, 0);
-    const std::int32_t y = fetchIntOr(call, 0);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
+    auto [e, dib, x, y, result] = readArgs<ImageArg, IntArg<>, IntArg<>, VariableArg>(call);
+    if (e) return e;
     const std::int32_t colour = readPixel(dib, x, y);
     const std::int32_t script = colour == -1 ? -1 : scriptFromColourRef(std::uint32_t(colour));
     if (!storeRaw(call, result, script)) return -1;
@@ -112,13 +95,5 @@ TS_EXPORT_FUNCTION(ts_PixelDIB) {
 }
 
 TS_EXPORT_FUNCTION(ts_CutDIB) {
-    const DibHandle *dib = fetchImage(call);
-    const std::int32_t x = fetchIntOr(call, 0);
-    const std::int32_t y = fetchIntOr(call, 0);
-    const std::int32_t width = fetchIntOr(call, 0);
-    const std::int32_t height = fetchIntOr(call, 0);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    return storeHandle(call, result, cutDib(dib, x, y, width, height));
+    return imageExport<cutDib, ImageArg, IntArg<>, IntArg<>, IntArg<>, IntArg<>, IntOutArg>(call);
 }

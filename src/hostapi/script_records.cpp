@@ -92,6 +92,20 @@ GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]) {
     return info;
 }
 
+PaletteChoice decodePaletteOption(std::int32_t option) {
+    const int colour = (option >> 8) & 0xFF;
+    return {(option & 0xFF) == 1, colour == 1   ? BoxColour::MeanOfCells
+                                  : colour == 2 ? BoxColour::MeanByPixels
+                                                : BoxColour::Middle};
+}
+
+DitherChoice decodeDitherOption(std::int32_t option) {
+    if (option == NoDiffusion) return DitherChoice{0, SinglePass};
+    const std::int32_t kernel = option & 0xFF, mode = option >> 8;
+    if (kernel >= 1 && kernel <= 3 && mode >= SinglePass && mode <= BlendBeforeClamp) return DitherChoice{kernel, mode};
+    return DitherChoice{2, SinglePass};
+}
+
 PngInfo pngInfoFromInts(const std::int32_t in[PngInfoElements]) {
     return {std::uint32_t(in[0]), in[1] & 0xFFFF, in[2], std::uint32_t(in[3]), in[4], in[5]};
 }

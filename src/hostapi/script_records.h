@@ -8,6 +8,8 @@
 
 #include "codecs/gif.h"
 #include "codecs/png.h"
+#include "convert/dither_choice.h"
+#include "convert/to8bit.h"
 #include "core/dib.h"
 
 namespace tessel {
@@ -36,6 +38,15 @@ void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
 GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
 // What the reader takes as requests from the array: the flags and the minimum colour bits.
 GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]);
+
+// The 8-bit reduction's paletteOption word: bits 0-7 == 1 weigh the extents; bits 8-15 are 1
+// for the mean of the cells, 2 for the mean by pixels, anything else the middle.
+PaletteChoice decodePaletteOption(std::int32_t option);
+// A conversion's ditherOption word: 1-3 a kernel in one pass, 0x101-0x103 two passes blended
+// after clamping, 0x201-0x203 two passes blended before clamping, NoDiffusion none; anything
+// else is Floyd-Steinberg in one pass.
+constexpr std::int32_t NoDiffusion = 0x100000;
+DitherChoice decodeDitherOption(std::int32_t option);
 
 // A PngInfo array: flags, compression level (its low 16 bits), filter, gamma, transparent and
 // background colour; the query reports the level as 0.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/dither.h"
+#include "hostapi/script_records.h"
 
 using namespace tessel;
 

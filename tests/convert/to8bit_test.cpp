@@ -10,6 +10,7 @@
 
 #include "alloc_walk.h"
 #include "convert/median_cut.h"
+#include "hostapi/script_records.h"
 #include "images.h"
 #include "testhost.h"
 
