@@ -161,6 +161,11 @@ template <auto Worker, typename... Kinds> std::int32_t callExport(HostCallInfo *
     return exportResult(std::apply([](std::int32_t, auto &...args) { return Worker(args...); }, read));
 }
 
+template <auto Worker, typename Read, std::size_t... I>
+std::int32_t storeNewImage(HostCallInfo *call, Read &read, std::index_sequence<I...>) {
+    return storeHandle(call, std::get<sizeof...(I) + 1>(read), Worker(std::get<I + 1>(read)...));
+}
+
 // The same for a worker that makes an image from the arguments before the last, which is the
 // variable (IntOutArg) that receives its handle: 0 for a new handle, else -1.
 template <auto Worker, typename... Kinds> std::int32_t imageExport(HostCallInfo *call) {
@@ -168,10 +173,7 @@ template <auto Worker, typename... Kinds> std::int32_t imageExport(HostCallInfo 
     static_assert(std::is_same_v<std::tuple_element_t<workerArgs, std::tuple<Kinds...>>, IntOutArg>);
     auto read = readArgs<Kinds...>(call);
     if (std::int32_t e = std::get<0>(read)) return e;
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return storeHandle(call, std::get<workerArgs + 1>(read), Worker(std::get<I + 1>(read)...));
-    }
-    (std::make_index_sequence<workerArgs>{});
+    return storeNewImage<Worker>(call, read, std::make_index_sequence<workerArgs>{});
 }
 
 } // namespace tessel
