@@ -4,6 +4,7 @@
 
 #include "bench_images.h"
 #include "convert/to16bit.h"
+#include "hostapi/script_records.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "bench_images.h"
 #include "convert/to8bit.h"
+#include "hostapi/script_records.h"
 
 namespace {
 

@@ -9,6 +9,8 @@ using namespace tessel;
 
 namespace {
 
+using Int = IntArg<>;
+
 // The script's mode number (anything unknown copies) and the parameter as its mode reads it;
 // false with the error set for an unknown mask handle.
 bool adjustPaste(std::int32_t mode, PasteRequest *r) {
@@ -33,8 +35,7 @@ TS_EXPORT_FUNCTION(ts_TurnDIBex) { return callExport<turnDibByAngle, ImageArg, I
 
 TS_EXPORT_FUNCTION(ts_PasteDIB) {
     auto [e, destination, x, y, width, height, source, sourceX, sourceY, mode, param] =
-        readArgs<ImageArg, IntArg<>, IntArg<>, IntArg<>, IntArg<>, ImageArg, IntArg<>, IntArg<>, IntArg<>, IntArg<>>(
-            call);
+        readArgs<ImageArg, Int, Int, Int, Int, ImageArg, Int, Int, Int, Int>(call);
     if (e) return e;
     PasteRequest r{x, y, width, height, sourceX, sourceY, PasteCopy, param, nullptr};
     return exportResult(adjustPaste(mode, &r) && pasteDib(destination, source, r));
