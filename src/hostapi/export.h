@@ -32,7 +32,6 @@ struct VarArg {
 };
 
 VarArg fetchVar(HostCallInfo *call);
-inline std::int32_t fetchInt(HostCallInfo *call) { return call->fetchInt(call); }
 inline std::int32_t fetchIntOr(HostCallInfo *call, std::int32_t fallback) { return call->fetchIntOr(call, fallback); }
 inline const char *fetchString(HostCallInfo *call) { return call->fetchString(call); }
 inline char *fetchStringOr(HostCallInfo *call) { return call->fetchStringOr(call, nullptr); }
@@ -83,6 +82,12 @@ struct ArgReader {
 
     // Stops with the host's error number when a fetch so far failed.
     void stopOnHostError() { stopped = hostError(call); }
+    // The reading's result once every argument is read: what stopped it, else the host's error
+    // number if a fetch failed, else 0.
+    std::int32_t finish() {
+        if (!stopped) stopOnHostError();
+        return stopped;
+    }
 };
 
 struct ImageArg {
@@ -140,6 +145,7 @@ struct IntOutArg {
     }
 };
 
+// One argument; nothing is fetched once the reading has stopped.
 template <typename Kind> typename Kind::Value readArg(ArgReader &r) {
     return r.stopped ? typename Kind::Value{} : Kind::read(r);
 }
@@ -149,8 +155,7 @@ template <typename Kind> typename Kind::Value readArg(ArgReader &r) {
 template <typename... Kinds> std::tuple<std::int32_t, typename Kinds::Value...> readArgs(HostCallInfo *call) {
     ArgReader r{call};
     std::tuple<typename Kinds::Value...> values{readArg<Kinds>(r)...}; // braces read left to right
-    if (!r.stopped) r.stopOnHostError();
-    return std::tuple_cat(std::tuple<std::int32_t>{r.stopped}, std::move(values));
+    return std::tuple_cat(std::tuple<std::int32_t>{r.finish()}, std::move(values));
 }
 
 // An export that is its fetches, in order, one error check and one worker call that reports

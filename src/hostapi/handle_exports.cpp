@@ -21,25 +21,23 @@ Buffer scratchHeader(const std::int32_t *h, const VarArg &palette, std::int32_t 
 
 } // namespace
 
+// The second argument is the palette array only for a header of up to 8 bits (it is read and
+// ignored otherwise), so the arguments are read one by one rather than as one list of kinds.
 TS_EXPORT_FUNCTION(ts_CreateDIB) {
-    VarArg header = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    if (!isIntVariable(header)) return HostWrongType;
+    ArgReader r{call};
+    const VarArg header = readArg<IntArrayArg<>>(r);
     std::int32_t h[HeaderElements];
     readInts(header, h, HeaderElements);
+    const bool paletted = h[HBitCount] <= 8;
     VarArg palette;
-    if (h[HBitCount] <= 8) {
-        palette = fetchVar(call);
-        if (std::int32_t e = hostError(call)) return e;
-        if (!isIntVariable(palette)) return HostWrongType;
-    } else {
-        fetchIntOr(call, 0);
-    }
-    VarArg source = fetchVar(call);
-    VarArg result = fetchVar(call);
-    if (std::int32_t e = hostError(call)) return e;
-    markInt(result);
-    std::int32_t entries = h[HBitCount] <= 8 ? intCapacity(palette) : 0;
+    if (paletted)
+        palette = readArg<IntArrayArg<>>(r);
+    else
+        readArg<IntArg<>>(r);
+    const VarArg source = readArg<VariableArg>(r);
+    VarArg result = readArg<IntOutArg>(r);
+    if (std::int32_t e = r.finish()) return e;
+    const std::int32_t entries = paletted ? intCapacity(palette) : 0;
     Buffer scratch = scratchHeader(h, palette, entries);
     if (!scratch) return storeHandle(call, result, nullptr);
     std::size_t sourceBytes = source.var ? std::size_t(std::max(source.var->size, 0)) : 0;
