@@ -1,6 +1,8 @@
-// The script's records: the integer arrays and colours a script holds, and the library types
-// they stand for. This file is the only code that knows their layouts; the exports translate
-// through it and the workers see typed records only.
+// The script's records: the integer arrays, colours and option words a script holds, and the
+// library types they stand for. This file is the only code that knows their layouts; the
+// exports translate through it and the workers see typed records only. It sees neither the
+// host interface nor the handle table, so the static library carries it for tests and
+// benchmarks too.
 #pragma once
 
 #include <cstddef>
