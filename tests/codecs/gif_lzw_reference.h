@@ -10,9 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/gif_lzw.h"
-
 namespace gifref {
+
+// The dictionary size a GIF file gets unless its writer is told otherwise.
+constexpr std::int32_t DefaultDictionarySize = 4095;
 
 // Copies count bits from bit (srcByte, srcBit) of src to bit (dstByte, dstBit) of dst. Bits are
 // numbered from the least significant bit of each byte upward, then into the next byte; bit

@@ -16,11 +16,27 @@
 #include "core/error.h"
 #include "gif_lzw_reference.h"
 #include "gif_test_support.h"
-#include "testhost.h"
+#include "testdata.h"
 
 using namespace giftest;
 
+static_assert(gifref::DefaultDictionarySize == tessel::GifDefaultDictionarySize);
+
 namespace {
+
+// The library's image data for a picture.
+inline Bytes encodeStream(const Picture &p, int m, bool interlaced = false, bool compress = true,
+                          std::int32_t dictionary = tessel::GifDefaultDictionarySize) {
+    Bytes block = dibBlock(p);
+    bool ok = false;
+    Bytes out = captureFile(
+        [&](std::FILE *f) {
+            return tessel::writeGifPixels(block.data(), p.width, p.height, m, f, interlaced, compress, dictionary);
+        },
+        &ok);
+    EXPECT_TRUE(ok);
+    return out;
+}
 
 // ---- bit packing ---------------------------------------------------------------------------
 
@@ -727,7 +743,7 @@ TEST(GifLzwCodec, AllocationFailuresAreReportedAndFreed) {
 // ---- independent decoders ------------------------------------------------------------------
 
 TEST(GifLzwEncode, GiflibAndPillowDecodeOurStreams) {
-    std::string dir = testhost::scratchDir("gif_lzw_interop");
+    std::string dir = testsupport::scratchDir("gif_lzw_interop");
     std::vector<std::string> files;
     std::vector<Picture> pictures;
     int n = 0;

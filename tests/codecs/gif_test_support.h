@@ -1,5 +1,5 @@
-// Helpers shared by the GIF tests: in-memory files, test pictures, GIF framing around a raw
-// LZW stream, and independent decoders (giflib in process, Pillow through python3).
+// Helpers shared by the GIF tests of both programs: in-memory files, test pictures, GIF framing
+// around a raw LZW stream, and independent decoders (giflib in process, Pillow through python3).
 #pragma once
 
 #include <gif_lib.h>
@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/gif_io.h"
-#include "codecs/gif_lzw.h"
+#include "gif_lzw_reference.h"
 
 namespace giftest {
 
@@ -79,17 +78,12 @@ template <typename Write> Bytes captureFile(Write write, bool *ok = nullptr) {
     return out;
 }
 
-inline Bytes encodeStream(const Picture &p, int m, bool interlaced = false, bool compress = true,
-                          std::int32_t dictionary = tessel::GifDefaultDictionarySize) {
+// The image data of a picture as the plain reference encoder (gif_lzw_reference.h) writes it; the
+// worker tests prove the library's encoder writes the very same bytes.
+inline Bytes referenceStream(const Picture &p, int m, bool interlaced = false, bool compress = true,
+                             std::int32_t dictionary = gifref::DefaultDictionarySize) {
     Bytes block = dibBlock(p);
-    bool ok = false;
-    Bytes out = captureFile(
-        [&](std::FILE *f) {
-            return tessel::writeGifPixels(block.data(), p.width, p.height, m, f, interlaced, compress, dictionary);
-        },
-        &ok);
-    EXPECT_TRUE(ok);
-    return out;
+    return gifref::encode(block.data(), p.width, p.height, m, interlaced, compress, dictionary);
 }
 
 // A memory file to read from (the bytes must outlive it).

@@ -2,18 +2,14 @@
 
 #include <cstring>
 
-#include "alloc_walk.h"
 #include "core/dib.h"
 #include "core/error.h"
-#include "testhost.h"
-
-using namespace testhost;
+#include "tessel/errors.h"
 
 namespace {
 
-// Creates an image through the export and returns the handle's record via the static
-// library's own view of a header; here we read back through ts_HeadDIB-free means: the
-// worker is tested directly.
+// A header with the given fields; planes and resolutions set to values the worker must normalise
+// or keep.
 tessel::BitmapInfoHeader header(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = 0,
                                 std::uint32_t sizeImage = 0, std::uint32_t clrUsed = 0) {
     return tessel::BitmapInfoHeader{40, w, h, 7, bits, compression, sizeImage, 11, 12, clrUsed, 0};
@@ -83,19 +79,19 @@ struct ErrorCase {
 
 TEST(CreateDib, RefusesBadHeadersWithTheirCodes) {
     const ErrorCase cases[] = {
-        {"bit count 2", header(4, 4, 2), 0x40003},
-        {"bit count 64", header(4, 4, 64), 0x40003},
-        {"width 0", header(0, 4, 24), 0x40004},
-        {"width negative", header(-4, 4, 24), 0x40004},
-        {"height 0", header(4, 0, 24), 0x40004},
-        {"RLE8 top-down", header(4, -4, 8, 1, 100), 0x40005},
-        {"RLE8 without size", header(4, 4, 8, 1, 0), 0x40002},
-        {"RLE8 at 4 bits", header(4, 4, 4, 1, 100), 0x40001},
-        {"RLE4 at 8 bits", header(4, 4, 8, 2, 100), 0x40001},
-        {"compression 4", header(4, 4, 24, 4), 0x40001},
-        {"rows of 2^31 pixels at 32 bits", header(0x7FFFFFFF, 1, 32), 0x40004},
-        {"gigabytes", header(100000, 100000, 24), 0x30001},
-        {"a colour table of 2^30 entries", header(4, 4, 24, 0, 0, 0x40000000), 0x30001},
+        {"bit count 2", header(4, 4, 2), tessel::ErrBadBitCount},
+        {"bit count 64", header(4, 4, 64), tessel::ErrBadBitCount},
+        {"width 0", header(0, 4, 24), tessel::ErrBadSize},
+        {"width negative", header(-4, 4, 24), tessel::ErrBadSize},
+        {"height 0", header(4, 0, 24), tessel::ErrBadSize},
+        {"RLE8 top-down", header(4, -4, 8, 1, 100), tessel::ErrTopDownRle},
+        {"RLE8 without size", header(4, 4, 8, 1, 0), tessel::ErrNoImageSize},
+        {"RLE8 at 4 bits", header(4, 4, 4, 1, 100), tessel::ErrBadCompression},
+        {"RLE4 at 8 bits", header(4, 4, 8, 2, 100), tessel::ErrBadCompression},
+        {"compression 4", header(4, 4, 24, 4), tessel::ErrBadCompression},
+        {"rows of 2^31 pixels at 32 bits", header(0x7FFFFFFF, 1, 32), tessel::ErrBadSize},
+        {"gigabytes", header(100000, 100000, 24), tessel::ErrOutOfMemory},
+        {"a colour table of 2^30 entries", header(4, 4, 24, 0, 0, 0x40000000), tessel::ErrOutOfMemory},
     };
     std::vector<std::uint8_t> buf(40 + 1024 + 12, 0);
     for (const ErrorCase &c : cases) {
@@ -107,7 +103,7 @@ TEST(CreateDib, RefusesBadHeadersWithTheirCodes) {
     }
     tessel::clearError();
     EXPECT_FALSE(tessel::createDib(nullptr, nullptr));
-    EXPECT_EQ(tessel::lastError(), 0x20001);
+    EXPECT_EQ(tessel::lastError(), tessel::ErrNoArgument);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
-// Small image builders shared by the DIB tests.
+// Pixel bytes for the DIB tests of both programs.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "testhost.h"
-
-namespace testhost {
+namespace dibtest {
 
 inline std::int32_t strideOf(std::int32_t width, std::int32_t bits) { return (width * bits + 31) / 32 * 4; }
 
@@ -41,4 +39,4 @@ inline std::vector<std::uint8_t> runnyBytes(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
-} // namespace testhost
+} // namespace dibtest

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/error.h"
-#include "dib/dib_read.h"
 #include "images.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
+using namespace dibtest;
 
 namespace {
 
@@ -45,25 +45,11 @@ TEST(PaletteDIB, DeepImagesHaveNone) {
     t.clearError();
     EXPECT_EQ(t.call("ts_PaletteDIB", {integer(image), variable(out)}), 0);
     EXPECT_EQ(out.rec.count, 0);
-    EXPECT_EQ(t.lastError(), 0x50005);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoPalette);
     t.deleteImage(image);
     t.clearError();
     EXPECT_EQ(t.call("ts_PaletteDIB", {integer(image), variable(out)}), 0);
-    EXPECT_EQ(t.lastError(), 0x50004);
-}
-
-TEST(ReadPalette, BoundedByTheBufferAndZeroFilled) {
-    std::vector<std::uint8_t> header(40 + 16 * 4);
-    tessel::BitmapInfoHeader h{40, 1, 1, 1, 4, 0, 0, 0, 0, 0, 0};
-    std::memcpy(header.data(), &h, 40);
-    for (std::size_t i = 40; i < header.size(); ++i) header[i] = std::uint8_t(i);
-    tessel::DibPtr dib = tessel::createDib(header.data(), nullptr);
-    tessel::RgbQuad buffer[20];
-    std::memset(buffer, 0xEE, sizeof buffer);
-    EXPECT_EQ(tessel::readPalette(dib.get(), buffer, 20), 16u);
-    EXPECT_EQ(buffer[0].blue, 40);
-    EXPECT_EQ(buffer[19].red, 0);
-    EXPECT_EQ(tessel::readPalette(dib.get(), buffer, 4), 4u);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
 }
 
 } // namespace

@@ -9,9 +9,8 @@
 #include <set>
 
 #include "alloc_walk.h"
-#include "convert/median_cut.h"
-#include "hostapi/script_records.h"
-#include "images.h"
+#include "pixel_bytes.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -394,7 +393,7 @@ TEST(DIBto8Bit, NoImage) {
     for (std::int32_t value : {0, 424242}) {
         t.clearError();
         EXPECT_EQ(to8(t, value), -1);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     }
     EXPECT_EQ(t.call("ts_DIBto8Bit", {omitted()}), tshost::HostErrMissing);
 }
@@ -444,70 +443,12 @@ TEST(DIBto8Bit, AllocationFailures) {
         walkAllocations(
             t, [&] { return to8(t, image, c.paletteOption, c.ditherOption) == 0; },
             [&](std::int64_t) {
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
                 EXPECT_EQ(t.block(image), before);
             });
         EXPECT_EQ(t.block(image).bitCount(), 8);
         t.deleteImage(image);
     }
-}
-
-// The median cut's steps on small histograms worked by hand.
-tessel::ColorCell cell(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint32_t count) {
-    return tessel::ColorCell{b, g, r, count};
-}
-
-TEST(MedianCut, SplitsAtTheShortestPrefixReachingHalfThePixels) {
-    // green has the largest extent; sorted by green the counts are 1, 1, 10.
-    tessel::ColorCell cells[3] = {cell(0, 90, 0, 10), cell(0, 0, 0, 1), cell(0, 40, 0, 1)};
-    tessel::ColorBox boxes[256];
-    int count = tessel::cutBoxes(cells, 3, 12, false, boxes);
-    ASSERT_EQ(count, 3);
-    EXPECT_EQ(boxes[0].pixels, 10u);
-    EXPECT_EQ(boxes[0].cells, 1u);
-    EXPECT_EQ(cells[boxes[0].start].green, 90);
-    EXPECT_EQ(boxes[1].pixels, 1u);
-    EXPECT_EQ(boxes[2].pixels, 1u);
-}
-
-TEST(MedianCut, WeightedExtentsChangeTheAxis) {
-    // red extent 10, green extent 6: red plainly; green when weighted (6*601 > 10*306).
-    for (std::int32_t option : {0, 1}) {
-        tessel::ColorCell cells[4] = {cell(0, 0, 0, 5), cell(0, 6, 10, 5), cell(0, 6, 0, 5), cell(0, 0, 10, 5)};
-        tessel::ColorBox boxes[256];
-        ASSERT_EQ(tessel::cutBoxes(cells, 4, 20, tessel::decodePaletteOption(option).weighExtents, boxes), 4);
-        // after the first split the lower box holds the two cells with the small value on the axis
-        tessel::ColorCell sorted[4];
-        std::copy(cells, cells + 4, sorted);
-        const bool byGreen = option == 1;
-        EXPECT_EQ(byGreen ? sorted[0].green + sorted[1].green : sorted[0].red + sorted[1].red, 0);
-    }
-}
-
-TEST(MedianCut, BoxColours) {
-    tessel::ColorCell cells[3] = {cell(0, 0, 0, 3), cell(255, 8, 16, 1), cell(66, 33, 99, 0)};
-    tessel::ColorBox box{0, 4, 2};
-    auto rgb = [](tessel::RgbQuad q) { return std::vector<int>{q.blue, q.green, q.red}; };
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0).colour)),
-              (std::vector<int>{128, 4, 8})); // middle
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0x100).colour)),
-              (std::vector<int>{128, 4, 8})); // mean of cells
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0x200).colour)),
-              (std::vector<int>{64, 2, 4})); // by pixels
-    EXPECT_EQ(rgb(tessel::boxColor(cells, box, tessel::decodePaletteOption(0xFF01).colour)),
-              (std::vector<int>{128, 4, 8})); // other: middle
-}
-
-TEST(MedianCut, FiveBitLevels) {
-    EXPECT_EQ(tessel::widen5(0), 0);
-    EXPECT_EQ(tessel::widen5(1), 8);
-    EXPECT_EQ(tessel::widen5(16), 132);
-    EXPECT_EQ(tessel::widen5(31), 255);
-    EXPECT_EQ(tessel::narrow5(4), 0);
-    EXPECT_EQ(tessel::narrow5(5), 1);
-    EXPECT_EQ(tessel::narrow5(255), 31);
-    for (unsigned c = 0; c < 32; ++c) EXPECT_EQ(tessel::narrow5(tessel::widen5(c)), c);
-    EXPECT_EQ(tessel::colorKey(255, 0, 8), 1u << 10 | 31u);
 }
 
 } // namespace

@@ -10,10 +10,8 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/png.h"
-#include "codecs/png_common.h"
-#include "core/error.h"
 #include "png_fixture.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -53,7 +51,7 @@ TEST(PngSuite, MatchesPillowAndRefusesCorruptFiles) {
         if (name[0] == 'x') {
             EXPECT_EQ(ret, -1);
             EXPECT_EQ(h, 0);
-            EXPECT_EQ(t.lastError(), 0x90001);
+            EXPECT_EQ(t.lastError(), tessel::ErrPng);
             EXPECT_EQ(t.liveBlocks(), live);
             continue;
         }
@@ -324,16 +322,13 @@ TEST(PngRead, MissingNameMissingFileAndGarbage) {
     TestHost t;
     t.clearError();
     EXPECT_EQ(load(t, "ts_PNGtoDIB", "/nonexistent/x.png"), 0);
-    EXPECT_EQ(t.lastError(), 0x10001);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
     std::string dir = scratchDir("png-garbage");
     std::ofstream(dir + "/g.png", std::ios::binary) << "\x89PNG\r\n\x1A\n garbage";
     std::int32_t ret = 0;
     EXPECT_EQ(load(t, "ts_PNGtoDIB", dir + "/g.png", &ret), 0);
     EXPECT_EQ(ret, -1);
-    EXPECT_EQ(t.lastError(), 0x90001);
-    tessel::clearError();
-    EXPECT_FALSE(tessel::readPng(nullptr));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
+    EXPECT_EQ(t.lastError(), tessel::ErrPng);
 }
 
 // A header promising more than the library will allocate is refused before any allocation.
@@ -350,7 +345,7 @@ TEST(PngRead, HugeDimensionsAreRefusedAsOutOfMemory) {
     std::int64_t live = t.liveBlocks();
     t.clearError();
     EXPECT_EQ(load(t, "ts_PNGtoDIB", dir + "/h.png"), 0);
-    EXPECT_EQ(t.lastError(), 0x30001);
+    EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
     EXPECT_EQ(t.liveBlocks(), live);
 }
 
@@ -370,14 +365,14 @@ TEST(PngRead, HugeUnusedChunksInTinyFilesCostNothing) {
         getrusage(RUSAGE_SELF, &before);
         t.clearError();
         EXPECT_EQ(load(t, "ts_PNGtoDIB", dir + "/c.png"), 0);
-        EXPECT_EQ(t.lastError(), 0x90001);
+        EXPECT_EQ(t.lastError(), tessel::ErrPng);
         t.clearError();
         EXPECT_EQ(load(t, "ts_PNGAtoDIB", dir + "/c.png"), 0);
-        EXPECT_EQ(t.lastError(), 0x90001);
+        EXPECT_EQ(t.lastError(), tessel::ErrPng);
         Variable &info = t.intArray(9), &header = t.intArray(9), &palette = t.intArray(16);
         EXPECT_EQ(t.call("ts_InfoPNG", {string(dir + "/c.png"), variable(info), variable(header), variable(palette)}),
                   -1);
-        EXPECT_EQ(t.lastError(), 0x90001);
+        EXPECT_EQ(t.lastError(), tessel::ErrPng);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes of peak memory taken";
@@ -400,38 +395,9 @@ TEST(PngRead, AllocationFailuresAreReportedAndFreed) {
             },
             [&](std::int64_t) {
                 EXPECT_EQ(made, 0);
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             });
         t.deleteImage(made);
-    }
-}
-
-TEST(PngRead, WidenTwoBitRowMapsEveryValue) {
-    png_row_info row{};
-    row.width = 7;
-    row.bit_depth = 2;
-    row.channels = 1;
-    row.pixel_depth = 2;
-    std::uint8_t data[4] = {0b00011011, 0b11100100, 0, 0};
-    tessel::widenTwoBitRow(nullptr, &row, data);
-    EXPECT_EQ(data[0], 0x01);
-    EXPECT_EQ(data[1], 0x23);
-    EXPECT_EQ(data[2], 0x32);
-    EXPECT_EQ(data[3], 0x10);
-    EXPECT_EQ(row.bit_depth, 4);
-    EXPECT_EQ(row.pixel_depth, 4);
-    EXPECT_EQ(row.rowbytes, 4u);
-}
-
-TEST(PngRead, GreyRampSteps) {
-    for (int d : {1, 2, 4, 8}) {
-        tessel::RgbQuad q[256];
-        png_color c[256];
-        tessel::greyRamp(d, q, c);
-        int n = 1 << d;
-        EXPECT_EQ(q[n - 1].red, 255);
-        EXPECT_EQ(c[1].green, 255 / (n - 1));
-        EXPECT_EQ(q[1].reserved, 0);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "alloc_walk.h"
-#include "images.h"
+#include "pixel_bytes.h"
 #include "testhost.h"
 
 using namespace testhost;

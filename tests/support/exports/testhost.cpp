@@ -1,13 +1,10 @@
 #include "testhost.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace testhost {
 
@@ -121,19 +118,5 @@ std::int32_t TestHost::Block::width() const { return field(bytes, 4, 4); }
 std::int32_t TestHost::Block::height() const { return field(bytes, 8, 4); }
 std::int32_t TestHost::Block::bitCount() const { return field(bytes, 14, 2); }
 std::uint32_t TestHost::Block::compression() const { return std::uint32_t(field(bytes, 16, 4)); }
-
-std::string testdataDir() {
-    const char *env = std::getenv("TESSEL_TESTDATA");
-    std::string dir = env && *env ? env : TESSEL_TESTDATA_DIR;
-    return !dir.empty() && std::filesystem::is_directory(dir) ? dir : "";
-}
-
-std::string scratchDir(const std::string &name) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessel-test-" + std::to_string(getpid())) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
 
 } // namespace testhost

@@ -5,8 +5,7 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/jpeg.h"
-#include "core/error.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -153,17 +152,14 @@ TEST(JpegWrite, Failures) {
     std::int32_t image = t.createImage({2, 2, 24});
     t.clearError();
     EXPECT_EQ(writeJpegFile(t, "/nonexistent/dir/x.jpg", image), -1);
-    EXPECT_EQ(t.lastError(), 0x10001);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
     t.clearError();
     EXPECT_EQ(writeJpegFile(t, scratchDir("jpeg-write-fail") + "/x.jpg", 0), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     t.clearError();
     std::int32_t wide = t.createImage({70000, 1, 24});
     EXPECT_EQ(writeJpegFile(t, scratchDir("jpeg-write-fail") + "/w.jpg", wide), -1);
-    EXPECT_EQ(t.lastError(), 0x80001) << "libjpeg refuses widths beyond 65500";
-    tessel::clearError();
-    EXPECT_FALSE(tessel::writeJpeg(nullptr, nullptr, 100, 0));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
+    EXPECT_EQ(t.lastError(), tessel::ErrJpeg) << "libjpeg refuses widths beyond 65500";
     t.deleteImage(wide);
     t.deleteImage(image);
 }
@@ -176,7 +172,7 @@ TEST(JpegWrite, AllocationFailuresAreReportedAndLeaveTheImageAlone) {
         walkAllocations(
             t, [&] { return writeJpegFile(t, file, image) == 0; },
             [&](std::int64_t) {
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
                 EXPECT_EQ(t.block(image), before);
             });
         t.deleteImage(image);

@@ -4,8 +4,7 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/detect.h"
-#include "core/error.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -54,11 +53,8 @@ TEST(LoadAny, OtherTypesAndFailedDetectionAreUnsupported) {
         std::int32_t ret = 0;
         EXPECT_EQ(load(t, "ts_ToDIB", file, &ret), 0);
         EXPECT_EQ(ret, -1);
-        EXPECT_EQ(t.lastError(), 0x10004);
+        EXPECT_EQ(t.lastError(), tessel::ErrUnsupportedType);
     }
-    tessel::clearError();
-    EXPECT_FALSE(tessel::loadImage(nullptr));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
 }
 
 TEST(LoadAny, ReadersFailureCodesPassThrough) {
@@ -66,7 +62,7 @@ TEST(LoadAny, ReadersFailureCodesPassThrough) {
     std::ofstream(dir + "/bad.png", std::ios::binary) << "\x89PNG\r\n\x1A\n broken";
     std::ofstream(dir + "/bad.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xDA\x00\x02garbage", 13);
     TestHost t;
-    for (const auto &[file, code] : {std::pair{"bad.png", 0x90001}, std::pair{"bad.jpg", 0x80001}}) {
+    for (const auto &[file, code] : {std::pair{"bad.png", tessel::ErrPng}, std::pair{"bad.jpg", tessel::ErrJpeg}}) {
         SCOPED_TRACE(file);
         t.clearError();
         EXPECT_EQ(load(t, "ts_ToDIB", dir + "/" + file), 0);
@@ -123,7 +119,7 @@ TEST(LoadAny, AllocationFailuresAreReportedAndFreed) {
             },
             [&](std::int64_t) {
                 EXPECT_EQ(made, 0);
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             });
         t.deleteImage(made);
     }

@@ -1,5 +1,6 @@
 // The test host: loads the built plug-in with dlopen, as a scripting host does, and calls its
-// exports by name with integers, strings, variables or omitted arguments.
+// exports by name with integers, strings, variables or omitted arguments. Only the export tests
+// have it: they see the library through the test build of the plug-in and nothing else.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "hostcore.h"
+#include "testdata.h"
 
 namespace testhost {
 
@@ -80,9 +82,7 @@ struct TestHost {
     Snapshot snapshot(std::int32_t handle);
 };
 
-// The folder of third-party image suites, or "" when it is absent.
-std::string testdataDir();
-// A fresh empty folder for a test's output files.
-std::string scratchDir(const std::string &name);
+using testsupport::scratchDir;
+using testsupport::testdataDir;
 
 } // namespace testhost

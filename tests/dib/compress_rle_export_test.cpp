@@ -5,9 +5,11 @@
 #include "alloc_walk.h"
 #include "images.h"
 #include "pillow_decode.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
+using namespace dibtest;
 
 namespace {
 
@@ -163,7 +165,7 @@ TEST(CompressRle, UnsuitableOrCompressedImages) {
     TestHost::Block before = t.block(deep);
     t.clearError();
     EXPECT_EQ(t.call("ts_DIBtoRLE", {integer(deep)}), -1);
-    EXPECT_EQ(t.lastError(), 0x50003);
+    EXPECT_EQ(t.lastError(), tessel::ErrRleBitCount);
     EXPECT_EQ(t.block(deep), before);
     EXPECT_EQ(t.call("ts_IsRLE", {integer(deep)}), -1);
 
@@ -200,7 +202,7 @@ TEST(CompressRle, AllocationFailuresLeaveTheImage) {
     walkAllocations(
         t, [&] { return t.call("ts_DIBtoRLE", {integer(image)}) == 0; },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(image), before);
         });
     EXPECT_EQ(t.block(image).compression(), 1u);

@@ -4,8 +4,7 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/png.h"
-#include "core/error.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -180,13 +179,10 @@ TEST(PngWrite, Failures) {
     std::int32_t image = t.createImage({2, 2, 24});
     t.clearError();
     EXPECT_EQ(writePngFile(t, "/nonexistent/dir/x.png", image), -1);
-    EXPECT_EQ(t.lastError(), 0x10001);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
     t.clearError();
     EXPECT_EQ(writePngFile(t, scratchDir("png-write-fail") + "/x.png", 0), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
-    tessel::clearError();
-    EXPECT_FALSE(tessel::writePng(nullptr, nullptr, 0));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     t.deleteImage(image);
 }
 
@@ -202,7 +198,7 @@ TEST(PngWrite, AllocationFailuresAreReportedAndLeaveTheImageAlone) {
         walkAllocations(
             t, [&] { return writePngFile(t, file, image) == 0; },
             [&](std::int64_t) {
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
                 EXPECT_EQ(t.block(image), before);
             });
         t.deleteImage(image);

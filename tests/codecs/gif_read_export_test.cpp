@@ -58,7 +58,7 @@ struct GifBuilder {
         raw({std::uint8_t((localBits ? 0x80 | (localBits - 1) : 0) | (interlaced ? 0x40 : 0))});
         if (localBits) table(localBits, localBase);
         raw({std::uint8_t(m)});
-        Bytes s = encodeStream(p, m, interlaced);
+        Bytes s = referenceStream(p, m, interlaced);
         b.insert(b.end(), s.begin(), s.end());
         return *this;
     }

@@ -4,8 +4,7 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/jpeg.h"
-#include "core/error.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -45,7 +44,7 @@ TEST(JpegSuite, MatchesPillowsDecode) {
         std::int32_t h = load(t, "ts_JPGtoDIB", file, &ret);
         if (ret != 0) {
             EXPECT_EQ(h, 0);
-            EXPECT_EQ(t.lastError(), 0x80001);
+            EXPECT_EQ(t.lastError(), tessel::ErrJpeg);
             EXPECT_EQ(t.liveBlocks(), live);
             EXPECT_EQ(ref.rfind("ERROR", 0), 0u) << "Pillow decodes a file we refuse";
             continue;
@@ -114,15 +113,12 @@ TEST(JpegRead, CorruptTruncatedAndMissingFiles) {
         std::int32_t ret = 0;
         EXPECT_EQ(load(t, "ts_JPGtoDIB", dir + "/bad.jpg", &ret), 0);
         EXPECT_EQ(ret, -1);
-        EXPECT_EQ(t.lastError(), 0x80001);
+        EXPECT_EQ(t.lastError(), tessel::ErrJpeg);
         EXPECT_EQ(t.liveBlocks(), live);
     }
     t.clearError();
     EXPECT_EQ(load(t, "ts_JPGtoDIB", dir + "/missing.jpg"), 0);
-    EXPECT_EQ(t.lastError(), 0x10001);
-    tessel::clearError();
-    EXPECT_FALSE(tessel::readJpeg(nullptr));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
 }
 
 TEST(JpegRead, AllocationFailuresAreReportedAndFreed) {
@@ -139,7 +135,7 @@ TEST(JpegRead, AllocationFailuresAreReportedAndFreed) {
         },
         [&](std::int64_t) {
             EXPECT_EQ(made, 0);
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
         });
     t.deleteImage(made);
 }

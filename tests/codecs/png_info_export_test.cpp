@@ -5,9 +5,8 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/png.h"
-#include "core/error.h"
 #include "png_fixture.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -128,7 +127,7 @@ TEST(PngInfo, PaletteVariableThatCannotGrowKeepsInfoAndHeader) {
     tshost::ints(palette)[0] = 12345;
     void *before = palette.rec.data;
     ASSERT_EQ(t.call("ts_InfoPNG", {string(dir + "/p.png"), variable(info), variable(header), variable(palette)}), 0);
-    EXPECT_EQ(t.lastError(), 0x30001);
+    EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
     EXPECT_EQ(tshost::ints(info)[0], 0x80);
     EXPECT_EQ(std::vector<std::int32_t>(tshost::ints(header), tshost::ints(header) + 9),
               (std::vector<std::int32_t>{3, 1, 8, 0, 0, 0, 0, 40, 0}));
@@ -212,10 +211,7 @@ TEST(PngInfo, FailuresLeaveTheVariablesAlone) {
     Info r = query(t, "/nonexistent/x.png", 0x8);
     EXPECT_EQ(r.ret, -1);
     EXPECT_EQ(r.info[0], 0x8);
-    EXPECT_EQ(t.lastError(), 0x10001);
-    tessel::clearError();
-    EXPECT_FALSE(tessel::readPngInfo(nullptr, nullptr, nullptr, 0));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
 }
 
 TEST(PngInfo, AllocationFailuresAreReportedAndFreed) {
@@ -223,7 +219,7 @@ TEST(PngInfo, AllocationFailuresAreReportedAndFreed) {
     TestHost t;
     walkAllocations(
         t, [&] { return query(t, testdataDir() + "/pngsuite/tbbn3p08.png", 0x18).ret == 0; },
-        [&](std::int64_t) { EXPECT_EQ(t.lastError(), 0x30001); });
+        [&](std::int64_t) { EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory); });
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "alloc_walk.h"
-#include "core/error.h"
-#include "dib/dib_read.h"
 #include "images.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
+using namespace dibtest;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(HeadDIB, MissingImageIsNoImage) {
     for (std::int32_t value : {0, 99}) {
         t.clearError();
         EXPECT_EQ(t.call("ts_HeadDIB", {integer(value), variable(header)}), -1);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     }
     EXPECT_GT(t.call("ts_HeadDIB", {integer(0), omitted()}), 0);
 }
@@ -68,7 +68,7 @@ TEST(GetDIB, CopiesHeaderPaletteAndPixelsAndLeavesBufferTooSmall) {
     EXPECT_EQ(TestHost::intAt(*g.header, 0), 3);
     EXPECT_EQ(TestHost::intAt(*g.header, 4), 8);
     EXPECT_EQ(TestHost::intAt(*g.header, 7), 20);
-    EXPECT_EQ(t.lastError(), 0x20002);
+    EXPECT_EQ(t.lastError(), tessel::ErrBufferTooSmall);
     t.deleteImage(image);
 }
 
@@ -106,7 +106,7 @@ TEST(GetDIB, AsksTheHostToResizeEveryTime) {
     refusing.limit = 4;
     t.clearError();
     EXPECT_EQ(t.call("ts_GetDIB", {integer(image), variable(h), variable(pal), variable(refusing)}), -1);
-    EXPECT_EQ(t.lastError(), 0x30001);
+    EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
 
     // Up to 16 entries a palette array with room is used as it is; a shorter one is grown.
     std::int32_t small = t.createImage({3, 2, 4}, rampPalette(16));
@@ -125,43 +125,15 @@ TEST(GetDIB, MissingImageIsNoImage) {
     TestHost t;
     t.clearError();
     EXPECT_EQ(getDib(t, 0).ret, -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
 }
 
 TEST(GetDIB, AllocationFailureIsReported) {
     TestHost t;
     std::int32_t image = t.createImage({30, 20, 8});
     walkAllocations(
-        t, [&] { return getDib(t, image).ret == -640; }, [&](std::int64_t) { EXPECT_EQ(t.lastError(), 0x30001); });
+        t, [&] { return getDib(t, image).ret == -640; }, [&](std::int64_t) { EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory); });
     t.deleteImage(image);
-}
-
-TEST(CopyDibData, LengthsDecide) {
-    std::uint8_t header[40] = {};
-    tessel::BitmapInfoHeader h{40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0};
-    std::memcpy(header, &h, 40);
-    tessel::DibPtr dib = tessel::createDib(header, nullptr);
-    ASSERT_TRUE(dib);
-    std::uint8_t head[64], px[16];
-    std::uint32_t hl = 40, pl = 15;
-    tessel::clearError();
-    EXPECT_FALSE(tessel::copyDibData(dib.get(), nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(tessel::lastError(), 0x20001);
-    tessel::clearError();
-    EXPECT_FALSE(tessel::copyDibData(dib.get(), head, nullptr, nullptr, &pl));
-    EXPECT_EQ(tessel::lastError(), 0x20001);
-    EXPECT_FALSE(tessel::copyDibData(dib.get(), head, &hl, px, &pl));
-    EXPECT_EQ(tessel::lastError(), 0x20002);
-    EXPECT_EQ(hl, 40u);
-    EXPECT_EQ(pl, 16u);
-    tessel::clearError();
-    EXPECT_TRUE(tessel::copyDibData(dib.get(), head, &hl, px, &pl));
-    EXPECT_EQ(std::memcmp(head, dib->block, 40), 0);
-    EXPECT_EQ(tessel::lastError(), 0);
-    pl = 0;
-    EXPECT_TRUE(tessel::copyDibData(dib.get(), head, &hl, nullptr, nullptr)); // the header alone
-    EXPECT_FALSE(tessel::copyDibData(nullptr, head, &hl, px, &pl));
-    EXPECT_EQ(tessel::lastError(), 0x50004);
 }
 
 } // namespace

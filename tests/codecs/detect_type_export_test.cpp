@@ -5,8 +5,7 @@
 #include <map>
 
 #include "codec_support.h"
-#include "codecs/detect.h"
-#include "core/error.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -133,16 +132,11 @@ TEST(DetectType, FailuresReturnTheDetectionFailedCode) {
     Detected d = detect(t, "/nonexistent/file.png");
     EXPECT_EQ(d.ret, -16777215);
     EXPECT_EQ(d.subtype, "0");
-    EXPECT_EQ(t.lastError(), 0x10001);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
     t.clearError();
     d = detect(t, scratchDir("detect-dir"));
     EXPECT_EQ(d.ret, -16777215);
-    EXPECT_EQ(t.lastError(), 0x10002);
-    tessel::clearError();
-    std::uint32_t subtype = 7;
-    EXPECT_EQ(tessel::detectImageType(nullptr, &subtype), tessel::ImageDetectFailed);
-    EXPECT_EQ(subtype, 0u);
-    EXPECT_EQ(tessel::lastError(), 0x10005);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileRead);
 }
 
 // A crafted JPEG whose segments are all minimal must not make the walk slow or loop: every

@@ -7,8 +7,7 @@
 
 #include "alloc_walk.h"
 #include "codec_support.h"
-#include "codecs/png.h"
-#include "core/error.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -169,7 +168,7 @@ TEST(PngWriteEx, CompressionLevelAndFilters) {
     }
     t.clearError();
     EXPECT_EQ(writeEx(t, dir + "/bad.png", image, {0x1, 42}), -1) << "zlib refuses level 42";
-    EXPECT_EQ(t.lastError(), 0x90001);
+    EXPECT_EQ(t.lastError(), tessel::ErrPng);
     t.deleteImage(image);
 }
 
@@ -197,19 +196,6 @@ TEST(PngWriteEx, OptionsMustBeAnIntegerVariable) {
     EXPECT_EQ(t.call("ts_DIBtoPNGex", {string(scratchDir("pngex-type") + "/x.png"), integer(image), variable(text)}),
               6);
     t.deleteImage(image);
-    tessel::clearError();
-    EXPECT_FALSE(tessel::writePngEx(nullptr, nullptr, tessel::PngInfo{}, nullptr));
-    EXPECT_EQ(tessel::lastError(), 0x10005);
-}
-
-TEST(PngWriteEx, NormaliseLineEnds) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"", ""}, {"\r\n", "\n"}, {"\r", "\r"}, {"a\r\r\nb", "a\r\nb"}, {"\n\r", "\n\r"}, {"x\r\ny\r\n", "x\ny\n"}};
-    for (const auto &[in, out] : cases) {
-        std::string s = in;
-        tessel::normaliseLineEnds(s.data());
-        EXPECT_STREQ(s.c_str(), out);
-    }
 }
 
 TEST(PngWriteEx, AllocationFailuresAreReportedAndLeaveTheImageAlone) {
@@ -223,7 +209,7 @@ TEST(PngWriteEx, AllocationFailuresAreReportedAndLeaveTheImageAlone) {
             return writeEx(t, file, image, {0x20 | 0x8, 0, 0, 0, 0xFF0000}, string("note")) == 0;
         },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(image), before);
         });
     t.deleteImage(image);
@@ -275,13 +261,13 @@ TEST(PngAlpha, FilesWithoutAnAlphaChannel) {
         std::int32_t ret = 0;
         EXPECT_EQ(load(t, "ts_PNGAtoDIB", testdataDir() + "/pngsuite/" + name + ".png", &ret), 0);
         EXPECT_EQ(ret, -1);
-        EXPECT_EQ(t.lastError(), 0x90002);
+        EXPECT_EQ(t.lastError(), tessel::ErrPngNoAlpha);
     }
     std::string broken = scratchDir("png-alpha-broken") + "/b.png";
     std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1A\n broken";
     t.clearError();
     EXPECT_EQ(load(t, "ts_PNGAtoDIB", broken), 0);
-    EXPECT_EQ(t.lastError(), 0x90001);
+    EXPECT_EQ(t.lastError(), tessel::ErrPng);
     EXPECT_EQ(t.liveBlocks(), live);
 }
 
@@ -298,7 +284,7 @@ TEST(PngAlpha, AllocationFailuresAreReportedAndFreed) {
         },
         [&](std::int64_t) {
             EXPECT_EQ(made, 0);
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
         });
     t.deleteImage(made);
 }

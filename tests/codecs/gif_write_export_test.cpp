@@ -63,7 +63,7 @@ Bytes singleFile(const Picture &p, const std::vector<std::int32_t> &palette, int
     f.insert(f.end(), gce);
     f.insert(f.end(), {0x2C, 0, 0, 0, 0, std::uint8_t(p.width), std::uint8_t(p.width >> 8), std::uint8_t(p.height),
                        std::uint8_t(p.height >> 8), std::uint8_t(interlaced ? 0x40 : 0), std::uint8_t(m)});
-    Bytes s = encodeStream(p, m, interlaced);
+    Bytes s = referenceStream(p, m, interlaced);
     f.insert(f.end(), s.begin(), s.end());
     f.push_back(0x3B);
     return f;
@@ -143,7 +143,7 @@ TEST_F(WriteFixture, OptionsOfTheInformationRecord) {
         } else {
             ASSERT_GT(w.file.size(), 13u);
             EXPECT_EQ(w.file[10], 0xF7) << c.what;
-            EXPECT_EQ(w.file.size(), 13 + 768 + 11 + encodeStream(p, 8).size() + 1) << c.what;
+            EXPECT_EQ(w.file.size(), 13 + 768 + 11 + referenceStream(p, 8).size() + 1) << c.what;
         }
     }
     // A short info array: the missing elements are 0 (nothing read past its end).
@@ -170,10 +170,10 @@ TEST_F(WriteFixture, PlacementDictionaryAndLiteralCoding) {
         std::vector<std::int32_t> info;
         Bytes stream;
     } cases[] = {
-        {{0x80000, 0, 0, 0, 0, 0, 0, 600}, encodeStream(p, 8, false, true, 600)},
-        {{0x80000, 0, 0, 0, 0, 0, 0, 4096}, encodeStream(p, 8, false, true, 4096)},
-        {{0x100000}, encodeStream(p, 8, false, false)},
-        {{0x100080}, encodeStream(p, 8, true, false)},
+        {{0x80000, 0, 0, 0, 0, 0, 0, 600}, referenceStream(p, 8, false, true, 600)},
+        {{0x80000, 0, 0, 0, 0, 0, 0, 4096}, referenceStream(p, 8, false, true, 4096)},
+        {{0x100000}, referenceStream(p, 8, false, false)},
+        {{0x100080}, referenceStream(p, 8, true, false)},
     };
     for (const Case &c : cases) {
         Written w = writeEx(image, c.info, out);
@@ -365,7 +365,7 @@ TEST_F(WriteFixture, AnimationLayout) {
             f.insert(f.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
         }
         f.push_back(std::uint8_t(m));
-        Bytes s = encodeStream(p, m);
+        Bytes s = referenceStream(p, m);
         f.insert(f.end(), s.begin(), s.end());
     };
     frame(a, pa, 1);
