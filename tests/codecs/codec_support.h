@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_walk.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 namespace codectest {
@@ -90,6 +92,25 @@ inline std::int32_t load(TestHost &t, const char *exportName, const std::string 
     std::int32_t r = t.call(exportName, {testhost::string(file), testhost::variable(result)});
     if (ret) *ret = r;
     return TestHost::intAt(result, 0);
+}
+
+// The allocation-failure walk of a file loader (an export taking the file name and a result
+// variable): every failed run makes no image and reports ErrOutOfMemory; the image of the clean
+// run is deleted.
+inline void walkLoadAllocations(TestHost &t, const char *exportName, const std::string &file) {
+    std::int32_t made = 0;
+    testhost::walkAllocations(
+        t,
+        [&] {
+            std::int32_t ret = 0;
+            made = load(t, exportName, file, &ret);
+            return ret == 0;
+        },
+        [&](std::int64_t) {
+            EXPECT_EQ(made, 0);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
+        });
+    t.deleteImage(made);
 }
 
 } // namespace codectest

@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "alloc_walk.h"
 #include "codec_support.h"
 #include "tessel/errors.h"
 
@@ -108,21 +107,8 @@ TEST(LoadAny, AllocationFailuresAreReportedAndFreed) {
     std::string root = testdataDir();
     if (root.empty()) GTEST_SKIP() << "no test suites";
     TestHost t;
-    for (const char *file : {"pngsuite/basn2c08.png", "libjpeg-turbo/testorig.jpg"}) {
-        std::int32_t made = 0;
-        walkAllocations(
-            t,
-            [&] {
-                std::int32_t ret = 0;
-                made = load(t, "ts_ToDIB", root + "/" + file, &ret);
-                return ret == 0;
-            },
-            [&](std::int64_t) {
-                EXPECT_EQ(made, 0);
-                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-            });
-        t.deleteImage(made);
-    }
+    for (const char *file : {"pngsuite/basn2c08.png", "libjpeg-turbo/testorig.jpg"})
+        walkLoadAllocations(t, "ts_ToDIB", root + "/" + file);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "alloc_walk.h"
 #include "codec_support.h"
 #include "tessel/errors.h"
 
@@ -124,20 +123,7 @@ TEST(JpegRead, CorruptTruncatedAndMissingFiles) {
 TEST(JpegRead, AllocationFailuresAreReportedAndFreed) {
     if (testdataDir().empty()) GTEST_SKIP() << "no test suites";
     TestHost t;
-    std::string file = testdataDir() + "/libjpeg-turbo/testorig.jpg";
-    std::int32_t made = 0;
-    walkAllocations(
-        t,
-        [&] {
-            std::int32_t ret = 0;
-            made = load(t, "ts_JPGtoDIB", file, &ret);
-            return ret == 0;
-        },
-        [&](std::int64_t) {
-            EXPECT_EQ(made, 0);
-            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-        });
-    t.deleteImage(made);
+    walkLoadAllocations(t, "ts_JPGtoDIB", testdataDir() + "/libjpeg-turbo/testorig.jpg");
 }
 
 } // namespace

@@ -274,19 +274,7 @@ TEST(PngAlpha, FilesWithoutAnAlphaChannel) {
 TEST(PngAlpha, AllocationFailuresAreReportedAndFreed) {
     if (testdataDir().empty()) GTEST_SKIP() << "no test suites";
     TestHost t;
-    std::int32_t made = 0;
-    walkAllocations(
-        t,
-        [&] {
-            std::int32_t ret = 0;
-            made = load(t, "ts_PNGAtoDIB", testdataDir() + "/pngsuite/basi6a16.png", &ret);
-            return ret == 0;
-        },
-        [&](std::int64_t) {
-            EXPECT_EQ(made, 0);
-            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-        });
-    t.deleteImage(made);
+    walkLoadAllocations(t, "ts_PNGAtoDIB", testdataDir() + "/pngsuite/basi6a16.png");
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <sys/resource.h>
 
-#include "alloc_walk.h"
 #include "codec_support.h"
 #include "png_fixture.h"
 #include "tessel/errors.h"
@@ -384,20 +383,7 @@ TEST(PngRead, AllocationFailuresAreReportedAndFreed) {
     TestHost t;
     for (const char *name : {"basn3p04", "basi0g02", "basn6a16"}) {
         SCOPED_TRACE(name);
-        std::string file = testdataDir() + "/pngsuite/" + name + ".png";
-        std::int32_t made = 0;
-        walkAllocations(
-            t,
-            [&] {
-                std::int32_t ret = 0;
-                made = load(t, "ts_PNGtoDIB", file, &ret);
-                return ret == 0;
-            },
-            [&](std::int64_t) {
-                EXPECT_EQ(made, 0);
-                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-            });
-        t.deleteImage(made);
+        walkLoadAllocations(t, "ts_PNGtoDIB", testdataDir() + "/pngsuite/" + name + ".png");
     }
 }
 

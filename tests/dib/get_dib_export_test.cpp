@@ -132,7 +132,8 @@ TEST(GetDIB, AllocationFailureIsReported) {
     TestHost t;
     std::int32_t image = t.createImage({30, 20, 8});
     walkAllocations(
-        t, [&] { return getDib(t, image).ret == -640; }, [&](std::int64_t) { EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory); });
+        t, [&] { return getDib(t, image).ret == -640; },
+        [&](std::int64_t) { EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory); });
     t.deleteImage(image);
 }
 
