@@ -8,6 +8,7 @@
 
 #include "alloc_walk.h"
 #include "bmp_fixtures.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -276,20 +277,20 @@ const FailCase FailCases[] = {
          f[1] = 'A';
          return f;
      },
-     0x60001},
-    {"empty", [] { return Bytes{}; }, 0x60001},
+     tessel::ErrNotBmp},
+    {"empty", [] { return Bytes{}; }, tessel::ErrNotBmp},
     {"ends_in_file_header",
      [] {
          return Bytes{'B', 'M', 0, 0};
      },
-     0x10002},
+     tessel::ErrFileRead},
     {"ends_in_info_header",
      [] {
          Bytes f = buildBmp(eightBit(40));
          f.resize(30);
          return f;
      },
-     0x10002},
+     tessel::ErrFileRead},
     {"ends_in_masks",
      [] {
          Bytes f = buildBmp(with([](BmpSpec &s) {
@@ -298,14 +299,14 @@ const FailCase FailCases[] = {
          f.resize(58);
          return f;
      },
-     0x10002},
-    {"header_size_66", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 66; })); }, 0x60002},
-    {"header_size_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 0; })); }, 0x60002},
-    {"os2_header_16", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 16; })); }, 0x60002},
-    {"v2_header_52", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 52; })); }, 0x60002},
-    {"v3_header_56", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 56; })); }, 0x60002},
-    {"os2_header_64", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 64; })); }, 0x60002},
-    {"v4_header_108", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 108; })); }, 0x60002},
+     tessel::ErrFileRead},
+    {"header_size_66", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 66; })); }, tessel::ErrBmpHeader},
+    {"header_size_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 0; })); }, tessel::ErrBmpHeader},
+    {"os2_header_16", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 16; })); }, tessel::ErrBmpHeader},
+    {"v2_header_52", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 52; })); }, tessel::ErrBmpHeader},
+    {"v3_header_56", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 56; })); }, tessel::ErrBmpHeader},
+    {"os2_header_64", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 64; })); }, tessel::ErrBmpHeader},
+    {"v4_header_108", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 108; })); }, tessel::ErrBmpHeader},
     {"v5_header_124",
      [] {
          return buildBmp(with([](BmpSpec &s) {
@@ -313,25 +314,28 @@ const FailCase FailCases[] = {
              s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
          }));
      },
-     0x60002},
-    {"width_0", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0; })); }, 0x60003},
-    {"height_0", [] { return buildBmp(with([](BmpSpec &s) { s.height = 0; })); }, 0x60003},
-    {"negative_width", [] { return buildBmp(with([](BmpSpec &s) { s.width = -5; })); }, 0x60003},
-    {"height_int_min", [] { return buildBmp(with([](BmpSpec &s) { s.height = INT32_MIN; })); }, 0x60003},
-    {"core_width_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 12, s.width = 0; })); }, 0x60003},
+     tessel::ErrBmpHeader},
+    {"width_0", [] { return buildBmp(with([](BmpSpec &s) { s.width = 0; })); }, tessel::ErrBmpSize},
+    {"height_0", [] { return buildBmp(with([](BmpSpec &s) { s.height = 0; })); }, tessel::ErrBmpSize},
+    {"negative_width", [] { return buildBmp(with([](BmpSpec &s) { s.width = -5; })); }, tessel::ErrBmpSize},
+    {"height_int_min", [] { return buildBmp(with([](BmpSpec &s) { s.height = INT32_MIN; })); }, tessel::ErrBmpSize},
+    {"core_width_0", [] { return buildBmp(with([](BmpSpec &s) { s.infoBytes = 12, s.width = 0; })); },
+     tessel::ErrBmpSize},
     {"bits_65535_row_too_long",
      [] { return buildBmp(with([](BmpSpec &s) { s.width = 0x100000, s.bits = 65535, s.palette.clear(); })); }, 0x60003},
     {"bits_30000_too_high",
      [] {
          return buildBmp(with([](BmpSpec &s) { s.width = 1000, s.height = 1000, s.bits = 30000, s.palette.clear(); }));
      },
-     0x60003},
-    {"bi_jpeg", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 0, s.compression = 4; })); }, 0x60004},
-    {"alphabitfields", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 32, s.compression = 6; })); }, 0x60004},
+     tessel::ErrBmpSize},
+    {"bi_jpeg", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 0, s.compression = 4; })); },
+     tessel::ErrBmpCompression},
+    {"alphabitfields", [] { return buildBmp(with([](BmpSpec &s) { s.bits = 32, s.compression = 6; })); },
+     tessel::ErrBmpCompression},
     {"rle8_with_4_bits",
      [] { return buildBmp(with([](BmpSpec &s) { s.bits = 4, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
     {"rle4_with_8_bits", [] { return buildBmp(with([](BmpSpec &s) { s.compression = 2, s.sizeImage = 4; })); },
-     0x60004},
+     tessel::ErrBmpCompression},
     {"rle8_with_2_bits",
      [] { return buildBmp(with([](BmpSpec &s) { s.bits = 2, s.compression = 1, s.sizeImage = 4; })); }, 0x60004},
     {"rle_top_down",
@@ -342,51 +346,52 @@ const FailCase FailCases[] = {
          s.bfSize = 20;
          return buildBmp(s);
      },
-     0x70002},
+     tessel::ErrBmpRleSize},
     {"rle_no_data",
      [] {
          BmpSpec s = rle8(12);
          s.pixels.clear();
          return buildBmp(s);
      },
-     0x70002},
-    {"palette_beyond_file", [] { return buildBmp(with([](BmpSpec &s) { s.clrUsed = 305402420; })); }, 0x60003},
+     tessel::ErrBmpRleSize},
+    {"palette_beyond_file", [] { return buildBmp(with([](BmpSpec &s) { s.clrUsed = 305402420; })); },
+     tessel::ErrBmpSize},
     {"long_palette_cut_by_file",
      [] {
          Bytes f = buildBmp(with([](BmpSpec &s) { s.clrUsed = 300, s.palette = greyPalette(300); }));
          f.resize(14 + 40 + 1000);
          return f;
      },
-     0x60003},
+     tessel::ErrBmpSize},
     {"really_big",
      [] {
          return buildBmp(
              with([](BmpSpec &s) { s.width = 3000000, s.height = 2000000, s.bits = 24, s.palette.clear(); }));
      },
-     0x60003},
+     tessel::ErrBmpSize},
     {"largest_sizes",
      [] {
          return buildBmp(
              with([](BmpSpec &s) { s.width = INT32_MAX, s.height = -INT32_MAX, s.bits = 32, s.palette.clear(); }));
      },
-     0x60003},
+     tessel::ErrBmpSize},
     {"wide_row_wrap",
      [] {
          return buildBmp(with([](BmpSpec &s) { s.width = 0x40000000, s.height = 4, s.bits = 32, s.palette.clear(); }));
      },
-     0x60003},
+     tessel::ErrBmpSize},
     {"huge_short_file",
      [] {
          return buildBmp(with([](BmpSpec &s) { s.width = 20000, s.height = 20000, s.bits = 24, s.palette.clear(); }));
      },
-     0x60003},
+     tessel::ErrBmpSize},
     {"huge_rle",
      [] {
          BmpSpec s = rle8(12);
          s.width = 40000, s.height = 40000;
          return buildBmp(s);
      },
-     0x30001},
+     tessel::ErrOutOfMemory},
 };
 
 class ReadFailures : public testing::TestWithParam<FailCase> {};
@@ -428,16 +433,16 @@ TEST(BmpRead, GenuinelyHugeImageIsOutOfMemory) {
     std::int64_t live = t.liveBlocks();
     Loaded l = load(t, path);
     EXPECT_EQ(l.ret, -1);
-    EXPECT_EQ(l.error, 0x30001);
+    EXPECT_EQ(l.error, tessel::ErrOutOfMemory);
     EXPECT_EQ(t.liveBlocks(), live);
 }
 
 TEST(BmpRead, FileAndNameFailures) {
     TestHost t;
     std::string dir = scratchDir("bmp-names");
-    EXPECT_EQ(load(t, dir + "/missing.bmp").error, 0x10001);
-    EXPECT_EQ(load(t, "").error, 0x10005);
-    EXPECT_EQ(load(t, dir).error, 0x10002); // a folder opens but cannot be read
+    EXPECT_EQ(load(t, dir + "/missing.bmp").error, tessel::ErrFileOpen);
+    EXPECT_EQ(load(t, "").error, tessel::ErrNoFileName);
+    EXPECT_EQ(load(t, dir).error, tessel::ErrFileRead); // a folder opens but cannot be read
 }
 
 TEST(BmpReadExport, ResultVariableAndHostErrors) {
@@ -466,7 +471,7 @@ TEST(BmpReadExport, ErrorWordIsStickyAcrossASuccess) {
     load(t, dir + "/missing.bmp");
     Variable &result = t.intArray(1);
     ASSERT_EQ(t.call("ts_BMPtoDIB", {string(good), variable(result)}), 0);
-    EXPECT_EQ(t.lastError(), 0x10001);
+    EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
     t.deleteImage(TestHost::intAt(result, 0));
 }
 
@@ -486,7 +491,7 @@ TEST(BmpRead, AllocationFailuresAreReportedAndFreed) {
             },
             [&](std::int64_t) {
                 EXPECT_EQ(made, 0);
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             });
         EXPECT_GE(allocations, 2); // the record and the block, at least
         t.deleteImage(made);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "bmp_fixtures.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -45,29 +46,29 @@ void channelBits(const TestHost::Block &b, unsigned bits[3]) {
 // Only the 40-byte and the 12-byte info headers are read: the V4 and V5 headers (108, 124
 // bytes), the 52- and 56-byte ones and the OS/2 2.x ones (16, 64) end with 0x60002.
 const std::map<std::string, std::int32_t> Outcomes = {
-    {"g/pal8v4.bmp", 0x60002}, // V4 header
-    {"g/pal8v5.bmp", 0x60002}, // V5 header
-    {"b/badbitcount.bmp", 0},  // 30000 bits per pixel: a 30 MB picture, kept as it is
-    {"b/badbitssize.bmp", 0},  // biSizeImage is ignored for uncompressed pixels
-    {"b/baddens1.bmp", 0},     // resolution is only metadata
+    {"g/pal8v4.bmp", tessel::ErrBmpHeader}, // V4 header
+    {"g/pal8v5.bmp", tessel::ErrBmpHeader}, // V5 header
+    {"b/badbitcount.bmp", 0},               // 30000 bits per pixel: a 30 MB picture, kept as it is
+    {"b/badbitssize.bmp", 0},               // biSizeImage is ignored for uncompressed pixels
+    {"b/baddens1.bmp", 0},                  // resolution is only metadata
     {"b/baddens2.bmp", 0},
-    {"b/badfilesize.bmp", 0},          // bfSize is ignored for uncompressed pixels
-    {"b/badheadersize.bmp", 0x60002},  // a 66-byte info header
-    {"b/badpalettesize.bmp", 0x60003}, // 305 million colours do not fit in the file
-    {"b/badplanes.bmp", 0},            // planes are not examined
-    {"b/badrle.bmp", 0},               // RLE streams load as they are; expansion guards overruns
+    {"b/badfilesize.bmp", 0},                      // bfSize is ignored for uncompressed pixels
+    {"b/badheadersize.bmp", tessel::ErrBmpHeader}, // a 66-byte info header
+    {"b/badpalettesize.bmp", tessel::ErrBmpSize},  // 305 million colours do not fit in the file
+    {"b/badplanes.bmp", 0},                        // planes are not examined
+    {"b/badrle.bmp", 0},                           // RLE streams load as they are; expansion guards overruns
     {"b/badrle4.bmp", 0},
     {"b/badrle4bis.bmp", 0},
     {"b/badrle4ter.bmp", 0},
     {"b/badrlebis.bmp", 0},
     {"b/badrleter.bmp", 0},
-    {"b/badwidth.bmp", 0x60003},    // negative width
-    {"b/pal8badindex.bmp", 0},      // indices beyond the table are a pixel reader's matter
-    {"b/reallybig.bmp", 0x60003},   // 3000000 x 2000000: more than any BMP can hold
-    {"b/rgb16-880.bmp", 0},         // a zero blue mask reads as blue 0
-    {"b/rletopdown.bmp", 0x70001},  // RLE cannot be top-down
-    {"b/shortfile.bmp", 0},         // ends inside the pixels: the rest stays zero
-    {"q/pal1huffmsb.bmp", 0x60002}, // 64-byte OS/2 2.x header
+    {"b/badwidth.bmp", tessel::ErrBmpSize},         // negative width
+    {"b/pal8badindex.bmp", 0},                      // indices beyond the table are a pixel reader's matter
+    {"b/reallybig.bmp", tessel::ErrBmpSize},        // 3000000 x 2000000: more than any BMP can hold
+    {"b/rgb16-880.bmp", 0},                         // a zero blue mask reads as blue 0
+    {"b/rletopdown.bmp", tessel::ErrBmpTopDownRle}, // RLE cannot be top-down
+    {"b/shortfile.bmp", 0},                         // ends inside the pixels: the rest stays zero
+    {"q/pal1huffmsb.bmp", tessel::ErrBmpHeader},    // 64-byte OS/2 2.x header
     {"q/pal1p1.bmp", 0},
     {"q/pal2.bmp", 0}, // 2 bits per pixel loads; the workers say what they do with it
     {"q/pal2color.bmp", 0},
@@ -76,39 +77,39 @@ const std::map<std::string, std::int32_t> Outcomes = {
     {"q/pal8offs.bmp", 0}, // pixels after a gap, found through bfOffBits
     {"q/pal8os2-hs.bmp", 0},
     {"q/pal8os2-sz.bmp", 0},
-    {"q/pal8os2sp.bmp", 0},          // short core palette: the entries bfOffBits cuts off stay black
-    {"q/pal8os2v2-16.bmp", 0x60002}, // 16-byte OS/2 2.x header
+    {"q/pal8os2sp.bmp", 0},                       // short core palette: the entries bfOffBits cuts off stay black
+    {"q/pal8os2v2-16.bmp", tessel::ErrBmpHeader}, // 16-byte OS/2 2.x header
     {"q/pal8os2v2-40sz.bmp", 0},
-    {"q/pal8os2v2-sz.bmp", 0x60002}, // 64-byte OS/2 2.x header
-    {"q/pal8os2v2.bmp", 0x60002},
+    {"q/pal8os2v2-sz.bmp", tessel::ErrBmpHeader}, // 64-byte OS/2 2.x header
+    {"q/pal8os2v2.bmp", tessel::ErrBmpHeader},
     {"q/pal8oversizepal.bmp", 0}, // all 300 entries are kept
     {"q/pal8rlecut.bmp", 0},
     {"q/pal8rletrns.bmp", 0},
     {"q/rgb16-231.bmp", 0},
     {"q/rgb16-3103.bmp", 0},
     {"q/rgb16faketrns.bmp", 0},
-    {"q/rgb24jpeg.bmp", 0x60002}, // 124-byte V5 header (embedded JPEG)
+    {"q/rgb24jpeg.bmp", tessel::ErrBmpHeader}, // 124-byte V5 header (embedded JPEG)
     {"q/rgb24largepal.bmp", 0},
-    {"q/rgb24lprof.bmp", 0x60002}, // V5 header
-    {"q/rgb24png.bmp", 0x60002},   // V5 header (embedded PNG)
-    {"q/rgb24rle24.bmp", 0x60002}, // 64-byte OS/2 2.x header (RLE24)
+    {"q/rgb24lprof.bmp", tessel::ErrBmpHeader}, // V5 header
+    {"q/rgb24png.bmp", tessel::ErrBmpHeader},   // V5 header (embedded PNG)
+    {"q/rgb24rle24.bmp", tessel::ErrBmpHeader}, // 64-byte OS/2 2.x header (RLE24)
     {"q/rgb32-111110.bmp", 0},
     {"q/rgb32-7187.bmp", 0},
-    {"q/rgb32-xbgr.bmp", 0x60002}, // V5 header
+    {"q/rgb32-xbgr.bmp", tessel::ErrBmpHeader}, // V5 header
     {"q/rgb32fakealpha.bmp", 0},
-    {"q/rgb32h52.bmp", 0x60002},    // 52-byte header
-    {"q/rgba16-1924.bmp", 0x60002}, // V5 header
-    {"q/rgba16-4444.bmp", 0x60002},
-    {"q/rgba16-5551.bmp", 0x60002},
-    {"q/rgba32-1.bmp", 0x60002},
-    {"q/rgba32-1010102.bmp", 0x60002},
-    {"q/rgba32-2.bmp", 0x60002},
-    {"q/rgba32-61754.bmp", 0x60002},
-    {"q/rgba32-81284.bmp", 0x60002},
-    {"q/rgba32abf.bmp", 0x60004}, // BI_ALPHABITFIELDS
-    {"q/rgba32h56.bmp", 0x60002}, // 56-byte header
-    {"q/rgba64.bmp", 0},          // 64 bits per pixel loads as it is
-    {"x/ba-bm.bmp", 0x60001},     // an OS/2 bitmap array, not "BM"
+    {"q/rgb32h52.bmp", tessel::ErrBmpHeader},    // 52-byte header
+    {"q/rgba16-1924.bmp", tessel::ErrBmpHeader}, // V5 header
+    {"q/rgba16-4444.bmp", tessel::ErrBmpHeader},
+    {"q/rgba16-5551.bmp", tessel::ErrBmpHeader},
+    {"q/rgba32-1.bmp", tessel::ErrBmpHeader},
+    {"q/rgba32-1010102.bmp", tessel::ErrBmpHeader},
+    {"q/rgba32-2.bmp", tessel::ErrBmpHeader},
+    {"q/rgba32-61754.bmp", tessel::ErrBmpHeader},
+    {"q/rgba32-81284.bmp", tessel::ErrBmpHeader},
+    {"q/rgba32abf.bmp", tessel::ErrBmpCompression}, // BI_ALPHABITFIELDS
+    {"q/rgba32h56.bmp", tessel::ErrBmpHeader},      // 56-byte header
+    {"q/rgba64.bmp", 0},                            // 64 bits per pixel loads as it is
+    {"x/ba-bm.bmp", tessel::ErrNotBmp},             // an OS/2 bitmap array, not "BM"
 };
 
 TEST(BmpSuite, EveryFileHasItsOutcomeWithoutLeaks) {
@@ -156,9 +157,9 @@ TEST(BmpSuite, LoadAnyAgreesWithTheBmpReader) {
             Variable &result = t.ints({0});
             std::int32_t any = t.call("ts_ToDIB", {string(path), variable(result)});
             std::int32_t handle = TestHost::intAt(result, 0);
-            if (own.error == 0x60002) {
+            if (own.error == tessel::ErrBmpHeader) {
                 EXPECT_EQ(any, -1);
-                EXPECT_EQ(t.lastError(), 0x10004);
+                EXPECT_EQ(t.lastError(), tessel::ErrUnsupportedType);
                 ++refusedHeaders;
             }
             if (any == 0) {

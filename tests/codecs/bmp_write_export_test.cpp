@@ -7,6 +7,7 @@
 
 #include "alloc_walk.h"
 #include "bmp_fixtures.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -205,9 +206,11 @@ TEST(BmpWrite, Failures) {
         std::int32_t handle;
         std::int32_t code;
     } cases[] = {
-        {"no image", dir + "/none.bmp", 0, 0x50004}, {"freed image", dir + "/none.bmp", 0x7FFFFFF0, 0x50004},
-        {"no file name", "", image, 0x10005},        {"missing folder", dir + "/missing/x.bmp", image, 0x10001},
-        {"full disk", "/dev/full", image, 0x10003},
+        {"no image", dir + "/none.bmp", 0, tessel::ErrNoImage},
+        {"freed image", dir + "/none.bmp", 0x7FFFFFF0, tessel::ErrNoImage},
+        {"no file name", "", image, tessel::ErrNoFileName},
+        {"missing folder", dir + "/missing/x.bmp", image, tessel::ErrFileOpen},
+        {"full disk", "/dev/full", image, tessel::ErrFileWrite},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include "alloc_walk.h"
 #include "pixel_bytes.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -320,10 +321,10 @@ TEST(DIBto16Bit, NoImage) {
     for (std::int32_t value : {0, 999999}) {
         t.clearError();
         EXPECT_EQ(to16(t, value), -1);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
         t.clearError();
         EXPECT_EQ(to16Ex(t, value, 2), -1);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     }
     EXPECT_EQ(t.call("ts_DIBto16Bit", {omitted()}), tshost::HostErrMissing);
     EXPECT_EQ(t.call("ts_DIBto16BitEx", {omitted()}), tshost::HostErrMissing);
@@ -334,7 +335,7 @@ void walkConversion(TestHost &t, std::int32_t image, const std::function<std::in
     walkAllocations(
         t, [&] { return convert() == 0; },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(image), before);
         });
     EXPECT_NE(t.block(image), before);

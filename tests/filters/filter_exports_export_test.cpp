@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alloc_walk.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -198,7 +199,7 @@ TEST(Filters, UnknownHandlesAreNoImage) {
         for (const auto &[name, args] : calls) {
             t.clearError();
             EXPECT_EQ(t.call(name, args), -1) << name;
-            EXPECT_EQ(t.lastError(), 0x50004) << name;
+            EXPECT_EQ(t.lastError(), tessel::ErrNoImage) << name;
         }
     }
 }
@@ -312,7 +313,7 @@ TEST(RepaintDIB, BadCountsAreRefusedBeforeAnythingChanges) {
         t.clearError();
         RepaintRun r = repaint(t, image, {0xFF0000, 1}, {0, 0}, integer(count));
         EXPECT_EQ(r.ret, -1) << count;
-        EXPECT_EQ(t.lastError(), 0x20001) << count;
+        EXPECT_EQ(t.lastError(), tessel::ErrNoArgument) << count;
         EXPECT_EQ(r.block, before);
     }
     RepaintRun r = repaint(t, image, {0xFF0000}, {0}, integer(0));
@@ -337,7 +338,7 @@ TEST(RepaintDIB, AllocationFailureLeavesTheImageUnchanged) {
             return t.call("ts_RepaintDIB", {integer(image), variable(from), variable(to), integer(2)}) == 0;
         },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(image), before);
         });
     EXPECT_EQ(pixel24(t.block(image), 0), 0x0000FFu);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_fixture.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace gditest;
@@ -116,7 +117,7 @@ TEST_F(CaptureTest, ResultBecomesAnIntegerEvenOnFailure) {
     result.rec.type = HOST_TYPE_DOUBLE;
     EXPECT_EQ(t.call("ts_DCtoDIB", {integer(99), integer(0), integer(0), integer(0), integer(0), variable(result)}),
               -1);
-    EXPECT_EQ(t.lastError(), 0x20001) << "an unknown screen has no device context";
+    EXPECT_EQ(t.lastError(), tessel::ErrNoArgument) << "an unknown screen has no device context";
     EXPECT_EQ(result.rec.type, HOST_TYPE_INT);
     EXPECT_EQ(TestHost::intAt(result, 0), 0);
 }
@@ -135,7 +136,7 @@ TEST_F(CaptureTest, UnsizableSourceIsRefused) {
     t.host.screens = [&](std::int32_t) { return &rec; };
     Variable &result = t.intArray(1);
     EXPECT_EQ(t.call("ts_DCtoDIB", {integer(1), integer(0), integer(0), integer(0), integer(0), variable(result)}), -1);
-    EXPECT_EQ(t.lastError(), 0x20001);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoArgument);
 }
 
 } // namespace

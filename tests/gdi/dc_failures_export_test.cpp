@@ -4,6 +4,7 @@
 
 #include "alloc_walk.h"
 #include "screen_fixture.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace gditest;
@@ -88,11 +89,11 @@ TEST_F(FailureTest, CodesInTheirOrder) {
     t.deleteImage(gone);
     for (const char *name : names) {
         EXPECT_EQ(t.call(name, {integer(5), integer(0), integer(0), integer(0), integer(0), integer(0)}), -1);
-        EXPECT_EQ(t.lastError(), 0x50004) << name;
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage) << name;
         EXPECT_EQ(t.call(name, {integer(0), integer(0), integer(0), integer(0), integer(0), integer(gone)}), -1);
-        EXPECT_EQ(t.lastError(), 0x50004) << name << ": an unknown handle";
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage) << name << ": an unknown handle";
         EXPECT_EQ(t.call(name, {integer(5), integer(0), integer(0), integer(0), integer(0), integer(image)}), -1);
-        EXPECT_EQ(t.lastError(), 0x20001) << name << ": an unknown screen";
+        EXPECT_EQ(t.lastError(), tessel::ErrNoArgument) << name << ": an unknown screen";
     }
     EXPECT_GT(t.call("ts_DIBtoDC", {integer(0), integer(0), integer(0), integer(0), integer(0)}), 0)
         << "the handle is required: the host's error";
@@ -111,11 +112,11 @@ TEST_F(FailureTest, StretchModeComesFirstAndIsAlwaysRestored) {
         const char *name;
         std::int32_t screenId, handle, mode, code;
     } cases[] = {
-        {"no screen, no image", 5, 0, 3, 0xa0002},
-        {"no screen", 5, image, 3, 0xa0002},
-        {"refused mode, no image", 0, 0, 99, 0xa0002},
-        {"refused mode 0", 0, image, 0, 0xa0002},
-        {"no image after the mode was set", 0, 0, 3, 0x50004},
+        {"no screen, no image", 5, 0, 3, tessel::ErrStretchMode},
+        {"no screen", 5, image, 3, tessel::ErrStretchMode},
+        {"refused mode, no image", 0, 0, 99, tessel::ErrStretchMode},
+        {"refused mode 0", 0, image, 0, tessel::ErrStretchMode},
+        {"no image after the mode was set", 0, 0, 3, tessel::ErrNoImage},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +155,7 @@ TEST_F(FailureTest, AllocationWalkOverCapture) {
     walkAllocations(
         t, [&] { return capture(result) == 0; },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(TestHost::intAt(result, 0), 0);
         });
     handle = TestHost::intAt(result, 0);
@@ -169,7 +170,7 @@ TEST_F(FailureTest, AllocationWalkOverDrawing) {
         walkAllocations(
             t, [&] { return draw(name) == 0; },
             [&](std::int64_t) {
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
                 EXPECT_EQ(TesselPlatformLiveObjects(), live);
             });
     }
@@ -193,7 +194,7 @@ TEST_F(FailureTest, AllocationWalkOverCompressedDrawing) {
                                            integer(1), integer(0), integer(2), integer(2)}) == 0;
         },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(TesselPlatformLiveObjects(), live);
         });
     EXPECT_EQ(t.block(packed), before) << "the drawn image is never changed";

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "screen_fixture.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace gditest;
@@ -155,7 +156,7 @@ TEST_F(DrawTest, ModeIsRestoredAfterwards) {
         t.call("ts_DIBtoDCex2", {integer(0), integer(0), integer(0), integer(2), integer(2), integer(image), integer(0),
                                  integer(0), integer(0), integer(0), integer(std::int32_t(SRCCOPY)), integer(9)}),
         -1);
-    EXPECT_EQ(t.lastError(), 0xa0002) << "a bad mode is not set";
+    EXPECT_EQ(t.lastError(), tessel::ErrStretchMode) << "a bad mode is not set";
     EXPECT_EQ(screen.all(), placed({{{0, 0}, {0, 0}}, {{2, 0}, {1, 0}}, {{0, 1}, {0, 1}}, {{2, 1}, {1, 1}}}))
         << "the first call's pixels, nothing of the failed one";
     EXPECT_EQ(GetStretchBltMode(screen.rec.memoryDc), WHITEONBLACK);

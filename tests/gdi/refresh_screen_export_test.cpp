@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_fixture.h"
+#include "tessel/errors.h"
 
 using namespace testhost;
 using namespace gditest;
@@ -50,7 +51,7 @@ TEST_F(RefreshTest, RedrawFlagZeroMeansNoRefreshAtAll) {
 
 TEST_F(RefreshTest, FailedDrawingNeverRefreshes) {
     EXPECT_EQ(t.call("ts_DIBtoDC", {integer(0), integer(0), integer(0), integer(0), integer(0), integer(0)}), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     EXPECT_EQ(screen.shown(0, 0), 0xFFFFFFu);
 }
 

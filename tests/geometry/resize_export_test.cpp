@@ -5,6 +5,7 @@
 
 #include "alloc_walk.h"
 #include "geometry_support.h"
+#include "tessel/errors.h"
 
 using namespace geometrytest;
 
@@ -100,7 +101,7 @@ TEST(ResizeDIB, HugeTargetsFailWithoutTouchingTheImage) {
     TestHost::Block before = t.block(image);
     t.clearError();
     EXPECT_EQ(t.call("ts_ResizeDIB", {integer(image), integer(100000), integer(100000)}), -1);
-    EXPECT_EQ(t.lastError(), 0x30001);
+    EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
     EXPECT_EQ(t.block(image), before);
     t.deleteImage(image);
 }
@@ -115,7 +116,7 @@ TEST(ResizeDIB, AllocationFailuresLeaveTheImageAsItWas) {
             return t.call("ts_ResizeDIB", {integer(image), integer(5), integer(11)}) == 0;
         },
         [&](std::int64_t) {
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(image), before);
         });
     EXPECT_EQ(t.block(image).width(), 5);
@@ -126,7 +127,7 @@ TEST(ResizeDIB, UnknownHandleIsNoImage) {
     TestHost t;
     t.clearError();
     EXPECT_EQ(t.call("ts_ResizeDIB", {integer(777), integer(5)}), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
 }
 
 // The resampling rules written out plainly, one channel of one line at a time, with 64-bit

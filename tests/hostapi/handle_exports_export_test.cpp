@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "alloc_walk.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -92,7 +93,7 @@ TEST(CreateDIBExport, SourceShorterThanTheImageIsRefused) {
     Created c = create(t, header, omitted(), pixels);
     EXPECT_EQ(c.ret, -1);
     EXPECT_EQ(c.handle, 0);
-    EXPECT_EQ(t.lastError(), 0x20001);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoArgument);
 }
 
 TEST(CreateDIBExport, TopDownRowsAndRleRules) {
@@ -111,7 +112,7 @@ TEST(CreateDIBExport, TopDownRowsAndRleRules) {
     Variable &palette = t.intArray(2);
     t.clearError();
     EXPECT_EQ(create(t, rle, variable(palette), pixels).ret, -1);
-    EXPECT_EQ(t.lastError(), 0x40005);
+    EXPECT_EQ(t.lastError(), tessel::ErrTopDownRle);
 }
 
 TEST(CreateDIBExport, AllocationFailuresAreReportedAndFreed) {
@@ -129,7 +130,7 @@ TEST(CreateDIBExport, AllocationFailuresAreReportedAndFreed) {
         },
         [&](std::int64_t) {
             EXPECT_EQ(made, 0);
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
         });
     t.deleteImage(made);
 }
@@ -163,7 +164,7 @@ TEST(CopyDIBExport, AllocationFailuresAreReportedAndFreed) {
         },
         [&](std::int64_t) {
             EXPECT_EQ(made, 0);
-            EXPECT_EQ(t.lastError(), 0x30001);
+            EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
             EXPECT_EQ(t.block(image), before);
         });
     t.deleteImage(made);
@@ -183,12 +184,12 @@ TEST(Handles, MisusedValuesAreNoImage) {
         Variable &h = t.ints({value});
         t.clearError();
         EXPECT_EQ(t.call("ts_DeleteDIB", {variable(h)}), -1);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
         Variable &result = t.ints({99});
         t.clearError();
         EXPECT_EQ(t.call("ts_CopyDIB", {integer(value), variable(result)}), -1);
         EXPECT_EQ(TestHost::intAt(result, 0), 0);
-        EXPECT_EQ(t.lastError(), 0x50004);
+        EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     }
 }
 
@@ -208,7 +209,7 @@ TEST(Handles, DeleteOfAStringVariableIsNoImage) {
     Variable &text = t.bytes(8);
     t.clearError();
     EXPECT_EQ(t.call("ts_DeleteDIB", {variable(text)}), -1);
-    EXPECT_EQ(t.lastError(), 0x50004);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -22,7 +23,7 @@ TEST(ErrorState, FailureCodeSurvivesLaterSuccessUntilCleared) {
     EXPECT_EQ(t.call("ts_DeleteDIB", {variable(zero)}), -1);
     std::int32_t image = t.createImage({4, 4, 24});
     ASSERT_NE(image, 0);
-    EXPECT_EQ(t.call("ts_TesselError"), -0x50004);
+    EXPECT_EQ(t.call("ts_TesselError"), -tessel::ErrNoImage);
     EXPECT_EQ(t.call("ts_TesselErrorClear"), 0);
     EXPECT_EQ(t.call("ts_TesselError"), 0);
     t.deleteImage(image);
@@ -60,7 +61,7 @@ TEST(PointerOf, AddressAbove4GiBIsRefusedNotTruncated) {
     t.clearError();
     EXPECT_EQ(t.call("ts_PointerOf", {variable(source), variable(result)}), -1);
     EXPECT_EQ(TestHost::intAt(result, 0), 0);
-    EXPECT_EQ(t.lastError(), 0x20001);
+    EXPECT_EQ(t.lastError(), tessel::ErrNoArgument);
 }
 
 TEST(HostCalls, FetchFailureIsReturnedUnchanged) {

@@ -10,6 +10,7 @@
 
 #include "../codecs/bmp_fixtures.h"
 #include "../gdi/screen_fixture.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -157,7 +158,7 @@ const ExportCase Cases[] = {
          std::int32_t ret = o.t.call("ts_PaletteDIB", {integer(o.image), variable(pal)});
          EXPECT_EQ(ret, -std::int32_t(o.entries()));
          if (!o.small()) {
-             EXPECT_EQ(o.t.lastError(), 0x50005);
+             EXPECT_EQ(o.t.lastError(), tessel::ErrNoPalette);
          }
      }},
     {"PixelDIB",
@@ -175,7 +176,7 @@ const ExportCase Cases[] = {
              return TestHost::intAt(r, 0);
          });
      }},
-    {"DIBtoRLE", [](Odd &o) { o.refused(o.t.call("ts_DIBtoRLE", {integer(o.image)}), 0x50003); }},
+    {"DIBtoRLE", [](Odd &o) { o.refused(o.t.call("ts_DIBtoRLE", {integer(o.image)}), tessel::ErrRleBitCount); }},
     {"RLEtoDIB", [](Odd &o) { o.unchanged(o.t.call("ts_RLEtoDIB", {integer(o.image)})); }},
     {"IsRLE", [](Odd &o) { EXPECT_EQ(o.t.call("ts_IsRLE", {integer(o.image)}), -1); }},
     {"DIBto24Bit", [](Odd &o) { o.refused(o.t.call("ts_DIBto24Bit", {integer(o.image)})); }},
