@@ -34,7 +34,17 @@ struct LzwEntry {
     std::int32_t length;
 };
 
-// The state of one stream; the indices decoded so far are out[0 .. pos).
+// Where a decoder that keeps only a window of its output hands the rows it completes:
+// row(context, indices) takes the next width indices (width at least 1) in stream order.
+struct LzwRowSink {
+    void (*row)(void *context, const std::uint8_t *indices) = nullptr;
+    void *context = nullptr;
+    std::size_t width = 0;
+};
+
+// The state of one stream; the indices decoded so far are out[0 .. pos) (in a window: the
+// indices not yet handed on are out[handed .. pos)). Positions in out, total included, are
+// window positions: they move down together when the window slides.
 // table holds the strings from the first free code on; tableOwner starts with the literal,
 // clear and end codes.
 struct LzwDecoder {
@@ -43,6 +53,8 @@ struct LzwDecoder {
     std::uint8_t *out = nullptr;
     std::size_t total = 0, capacity = 0, pos = 0;
     std::size_t room = 0; // bytes of out that may be written (the buffer's slack included)
+    LzwRowSink sink;      // rows are handed on and the window slides when sink.row is set
+    std::size_t handed = 0, bufferBytes = 0;
     LzwEntry *table = nullptr;
     std::int32_t tableCapacity = 0, tableCount = 0, threshold = 0;
     unsigned clear = 0, end = 0, firstFree = 0;
@@ -66,6 +78,16 @@ constexpr std::size_t LzwCopySlack = 16;
 // its own. Up to LzwCopySlack bytes of out after the indices decoded may be overwritten (string
 // copies run past them); nothing further, and nothing at or past out + size, is written.
 bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::size_t size);
+
+// The same, keeping only a window of the output: whole rows of sink.width indices are handed
+// to the sink as the window fills, and lzwDecodeFlushRows hands on the rest. Memory is bounded
+// by the code table and the row width, not by the limit, and is all taken here: decoding
+// itself never fails.
+bool lzwDecodeStartRows(LzwDecoder *d, int minCodeSize, std::size_t limit, LzwRowSink sink);
+
+// Hands every whole row not yet handed on to the sink; returns the indices of the partial row
+// left (*left of them, fewer than a row).
+const std::uint8_t *lzwDecodeFlushRows(LzwDecoder *d, std::size_t *left);
 
 // Decodes the next n bytes of the stream (codes may straddle pieces). False only with
 // ErrOutOfMemory; a stream that has ended takes further bytes without effect.

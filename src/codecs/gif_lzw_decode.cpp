@@ -1,4 +1,5 @@
-// GIF LZW decoding into a growing buffer of indices.
+// GIF LZW decoding into a growing buffer of indices, into a caller's buffer, or through a window
+// that slides over the output handing whole rows on.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -35,12 +36,68 @@ inline void copyWithin(LzwDecoder &d, std::size_t from, std::size_t to, std::siz
         std::memcpy(d.out + to, d.out + from, n);
 }
 
+// Room the fast loop keeps ahead of the output: the longest string (the table never holds more
+// than GifMaxCodes entries, each one index longer than an earlier one) and the copy overrun.
+constexpr std::size_t FastRoom = std::size_t(GifMaxCodes) + CopySlack;
+
 // The index buffer grows with the output, so that a short stream that claims a huge image costs
 // only what it decodes; it never grows past the limit.
 constexpr std::size_t FirstCapacity = std::size_t(1) << 16;
 
+// A window's share of the buffer for new output: small enough to stay in the cache while its
+// rows are handed on.
+constexpr std::size_t Window = std::size_t(1) << 18;
+
+// The most the table's strings can span in the output: the j-th code after a clear is at most
+// j + 1 indices long (and each entry ends where the next begins, plus one).
+constexpr std::size_t MaxDictionarySpan = std::size_t(GifMaxCodes) * (GifMaxCodes + 1) / 2;
+
+// Hands the whole rows decoded to the sink.
+void handRows(LzwDecoder &d) {
+    for (; d.pos - d.handed >= d.sink.width; d.handed += d.sink.width) d.sink.row(d.sink.context, d.out + d.handed);
+}
+
+// Moves what decoding still needs to the front of the buffer: the strings of the table and the
+// output from the first index not handed on (or the previous string, if it starts earlier).
+// The table's strings lie in one run of the output; when it ends before the rest, the two runs
+// are put one after the other.
+void slideDown(LzwDecoder &d) {
+    std::size_t from = std::min(d.handed, d.prevLength >= 1 ? d.prevStart : d.pos), strings = 0;
+    if (d.tableCount > 0) {
+        const LzwEntry &last = d.table[d.tableCount - 1];
+        std::size_t first = d.table[0].start, end = last.start + std::size_t(last.length);
+        if (end < from) {
+            std::memmove(d.out, d.out + first, end - first);
+            strings = end - first;
+        } else {
+            first = from = std::min<std::size_t>(from, first);
+        }
+        for (std::int32_t k = 0; k < d.tableCount; ++k) d.table[k].start -= std::uint32_t(first);
+    }
+    std::memmove(d.out + strings, d.out + from, d.pos - from);
+    std::size_t shift = from - strings;
+    d.pos -= shift;
+    d.handed -= shift;
+    d.total -= shift;
+    d.prevStart = d.prevLength >= 1 ? d.prevStart - shift : d.pos;
+}
+
+// Room up to position need in a window: hands rows on, slides, and opens the window again. The
+// buffer's size leaves room for what is kept and the longest string.
+bool slide(LzwDecoder &d, std::size_t need) {
+    std::size_t more = need - d.pos;
+    handRows(d);
+    slideDown(d);
+    d.capacity = std::min(d.bufferBytes, d.pos + std::max(more, Window));
+    d.room = d.capacity + CopySlack;
+    return d.pos + more <= d.capacity;
+}
+
 // Room for the index buffer up to position need (at most total); false with ErrOutOfMemory.
+// A window slides before the fast loop would stop for want of room.
 bool reserve(LzwDecoder &d, std::size_t need) {
+    if (d.sink.row && (need > d.capacity || (need + FastRoom > d.capacity && d.capacity < d.bufferBytes)))
+        return slide(d, need);
     if (need <= d.capacity) return true;
     std::size_t grown = std::min(std::max(need, d.capacity * 2), d.total);
     Buffer bigger = allocBuffer(grown + CopySlack);
@@ -69,50 +126,56 @@ void addPrevious(LzwDecoder &d) {
         d.table[d.tableCount++] = {std::uint32_t(d.prevStart), d.prevLength + 1};
 }
 
-// Appends n bytes copied from earlier output; false (after writing what fits) when the output
-// is full or the buffer cannot grow.
-bool emit(LzwDecoder &d, std::size_t from, std::size_t n) {
-    std::size_t fits = std::min(n, d.total - d.pos);
-    if (!reserve(d, d.pos + fits)) return false;
-    if (fits) copyWithin(d, from, d.pos, fits);
-    if (fits == n) return true;
-    d.pos = d.total;
-    return false;
+// The length of the string code stands for (not the clear or end code); 0 when it cannot be
+// decoded.
+std::int32_t stringLength(const LzwDecoder &d, unsigned code) {
+    if (code < d.clear) return 1;
+    std::int32_t k = std::int32_t(code - d.firstFree);
+    if (k < d.tableCount) return d.table[k].length;
+    return k == d.tableCount && d.prevLength >= 1 ? d.prevLength + 1 : 0;
 }
 
-// Decodes one code; false when the stream has ended (or the buffer cannot grow).
+// Writes the first n indices of the string of code at the end of the output.
+void put(LzwDecoder &d, unsigned code, std::size_t n) {
+    if (code < d.clear) {
+        d.out[d.pos] = std::uint8_t(code);
+        return;
+    }
+    std::int32_t k = std::int32_t(code - d.firstFree);
+    if (k < d.tableCount) {
+        copyWithin(d, d.table[k].start, d.pos, n);
+        return;
+    }
+    // The string being defined: the previous string followed by its own first index.
+    std::size_t head = std::min(n, std::size_t(d.prevLength));
+    copyWithin(d, d.prevStart, d.pos, head);
+    if (n > head) d.out[d.pos + head] = d.out[d.prevStart];
+}
+
+// Decodes one code; false when the stream has ended (or the buffer cannot grow). Output beyond
+// the limit ends the stream, keeping what fits.
 bool take(LzwDecoder &d, unsigned code) {
     if (code == d.clear) {
         reset(d);
         return true;
     }
     if (code == d.end) return false;
-    std::size_t start = d.pos;
-    std::int32_t length;
-    if (code < d.clear) {
-        if (d.pos >= d.total || !reserve(d, d.pos + 1)) return false;
-        d.out[d.pos] = std::uint8_t(code);
-        length = 1;
-        addPrevious(d);
-    } else if (std::int32_t k = std::int32_t(code - d.firstFree); k < d.tableCount) {
-        length = d.table[k].length;
-        if (!emit(d, d.table[k].start, std::size_t(length))) return false;
-        addPrevious(d);
-    } else if (k == d.tableCount && d.prevLength >= 1) {
-        // The string being defined: the previous string followed by its own first index.
-        length = d.prevLength + 1;
-        if (d.pos + std::size_t(length) > d.total) {
-            if (emit(d, d.prevStart, d.total - d.pos)) d.pos = d.total;
-            return false;
-        }
-        if (!reserve(d, d.pos + std::size_t(length))) return false;
-        copyWithin(d, d.prevStart, d.pos, std::size_t(d.prevLength));
-        d.out[d.pos + std::size_t(d.prevLength)] = d.out[d.prevStart];
-        d.table[d.tableCount++] = {std::uint32_t(d.prevStart), length};
-    } else {
+    std::int32_t length = stringLength(d, code);
+    if (length == 0) return false;
+    std::size_t fits = std::min(std::size_t(length), d.total - d.pos);
+    if (fits) {
+        if (!reserve(d, d.pos + fits)) return false; // may slide the window
+        put(d, code, fits);
+    }
+    if (fits < std::size_t(length)) {
+        d.pos = d.total;
         return false;
     }
-    d.prevStart = start;
+    if (code < d.firstFree || std::int32_t(code - d.firstFree) < d.tableCount)
+        addPrevious(d);
+    else
+        d.table[d.tableCount++] = {std::uint32_t(d.prevStart), length};
+    d.prevStart = d.pos;
     d.prevLength = length;
     d.pos += std::size_t(length);
     if (d.tableCount >= d.threshold && d.codeSize < unsigned(GifMaxCodeBits)) {
@@ -121,10 +184,6 @@ bool take(LzwDecoder &d, unsigned code) {
     }
     return true;
 }
-
-// Room the fast loop keeps ahead of the output: the longest string (the table never holds more
-// than GifMaxCodes entries, each one index longer than an earlier one) and the copy overrun.
-constexpr std::size_t FastRoom = std::size_t(GifMaxCodes) + CopySlack;
 
 // Every literal code as a one-index string (codes above 255 keep their low 8 bits), so that a
 // literal is copied like any other string (with the copy's overrun readable).
@@ -281,6 +340,35 @@ bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::
         return false;
     }
     return startTable(*d, minCodeSize);
+}
+
+bool lzwDecodeStartRows(LzwDecoder *d, int minCodeSize, std::size_t limit, LzwRowSink sink) {
+    *d = LzwDecoder();
+    d->total = limit;
+    d->sink = sink;
+    if (d->total > MaxDibBytes) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    // What a slide keeps (the table's strings, a partial row or the previous string), the
+    // longest string, and the window.
+    std::size_t longest = std::max(sink.width, std::size_t(GifMaxCodes));
+    d->bufferBytes = std::max<std::size_t>(1, std::min(limit, MaxDictionarySpan + 2 * longest + Window));
+    d->buffer = allocBuffer(d->bufferBytes + CopySlack);
+    if (!d->buffer) {
+        setError(ErrOutOfMemory);
+        return false;
+    }
+    d->out = d->buffer.get();
+    d->capacity = std::min(d->bufferBytes, Window);
+    d->room = d->capacity + CopySlack;
+    return startTable(*d, minCodeSize);
+}
+
+const std::uint8_t *lzwDecodeFlushRows(LzwDecoder *d, std::size_t *left) {
+    handRows(*d);
+    *left = d->pos - d->handed;
+    return d->out + d->handed;
 }
 
 bool lzwDecodeFeed(LzwDecoder *d, const std::uint8_t *bytes, std::size_t n) {

@@ -1,4 +1,5 @@
-// Packing one row of one-byte indices into a 1-, 4- or 8-bit DIB row.
+// Packing one row of one-byte indices into a 1-, 4- or 8-bit DIB row, eight indices at a time
+// (read as one little-endian 64-bit word).
 #include <cstring>
 
 #include "codecs/gif_rows.h"
@@ -7,16 +8,35 @@ namespace tessel {
 
 namespace {
 
+// Eight indices (least significant byte first) to one byte, the first in the top bit: the
+// multiplier moves bit 0 of byte i to bit 63 - i without carries.
 void packRow1(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x) {
+    std::int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, src + x, 8);
+        dst[x >> 3] = std::uint8_t(((v & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+    }
+    for (; x < width; ++x) { // a partial last byte keeps its other bits
         unsigned shift = 7 - unsigned(x & 7);
         std::uint8_t &b = dst[x >> 3];
         b = std::uint8_t((b & ~(1u << shift)) | ((src[x] & 1u) << shift));
     }
 }
 
+// Eight indices to four bytes, two nibbles each, the first index high.
 void packRow4(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x) {
+    std::int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, src + x, 8);
+        v &= 0x0F0F0F0F0F0F0F0Fu;
+        v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFu; // pairs in the low byte of each 16 bits
+        v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+        auto four = std::uint32_t(v | (v >> 16));
+        std::memcpy(dst + (x >> 1), &four, 4);
+    }
+    for (; x < width; ++x) {
         unsigned shift = (x & 1) ? 0 : 4;
         std::uint8_t &b = dst[x >> 1];
         b = std::uint8_t((b & ~(0xFu << shift)) | ((src[x] & 0xFu) << shift));
@@ -35,15 +55,12 @@ unsigned gifDibDepth(unsigned tableBits) {
     return 8;
 }
 
-void packIndexRow(std::int32_t dibRow, std::uint8_t *bits, unsigned depth, std::int32_t width, std::uint32_t stride,
-                  std::int32_t indexRow, const std::uint8_t *indexBuffer) {
+void packIndexRow(std::uint8_t *row, unsigned depth, const std::uint8_t *indices, std::int32_t width) {
     if (width <= 0) return;
-    std::uint8_t *dst = bits + std::size_t(dibRow) * stride;
-    const std::uint8_t *src = indexBuffer + std::size_t(indexRow) * std::size_t(width);
     switch (depth) {
-    case 1: packRow1(dst, src, width); break;
-    case 4: packRow4(dst, src, width); break;
-    case 8: packRow8(dst, src, width); break;
+    case 1: packRow1(row, indices, width); break;
+    case 4: packRow4(row, indices, width); break;
+    case 8: packRow8(row, indices, width); break;
     default: break;
     }
 }

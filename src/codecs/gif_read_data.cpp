@@ -1,7 +1,8 @@
 // The reader's image data: sub-blocks into the LZW decoder, the decoded rows into the DIB in
 // their stream order. Rows the stream never reached, and the rest of the row it ended in, are
 // index 0. Unpadded 8-bit rows stored top to bottom are decoded in place (no index buffer, no
-// second copy); other images go through the decoder's own buffer and are packed row by row.
+// second copy); other images are decoded through a window of the output, each row packed into
+// the DIB as it completes. Files that cannot be read twice are decoded whole first.
 #include <algorithm>
 #include <cstring>
 
@@ -69,25 +70,32 @@ void turnRows(std::uint8_t *bits, std::int32_t width, std::int32_t height, std::
     }
 }
 
-// An 8-bit image whose rows have no padding, in stream order, is one run of indices: they are
-// decoded straight into the pixel block top-down, then the rows are turned bottom-up. The
-// stream is first read through once, so that a file cut short fails before the block changes.
-// False with ErrFileRead or ErrOutOfMemory (block untouched, unless the file changes between the
-// two reads); *direct false when the file cannot be read twice (nothing read then).
-bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
-                   bool *direct) {
+// Reads the image data through once without decoding, so that a file cut short fails before the
+// block changes, then again into the decoder. *twice false when the file cannot be read twice
+// (nothing read then). False with ErrFileRead.
+bool readTwice(std::FILE *file, LzwDecoder *d, bool *twice) {
     long start = std::ftell(file);
-    *direct = start >= 0;
-    if (!*direct) return false;
-    std::size_t total = std::size_t(width) * std::size_t(height);
-    LzwDecoder d;
-    // Read through once without decoding.
-    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !readSubBlocks(file, nullptr)) return false;
+    *twice = start >= 0;
+    if (!*twice) return false;
+    if (!readSubBlocks(file, nullptr)) return false;
     if (std::fseek(file, start, SEEK_SET) != 0) {
         setError(ErrFileRead);
         return false;
     }
-    if (!readSubBlocks(file, &d)) return false;
+    return readSubBlocks(file, d);
+}
+
+// An 8-bit image whose rows have no padding, in stream order, is one run of indices: they are
+// decoded straight into the pixel block top-down, then the rows are turned bottom-up.
+// False with ErrFileRead or ErrOutOfMemory (block untouched, unless the file changes between the
+// two reads); *direct false when the file cannot be read twice (nothing read then).
+bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
+                   bool *direct) {
+    *direct = std::ftell(file) >= 0;
+    if (!*direct) return false;
+    std::size_t total = std::size_t(width) * std::size_t(height);
+    LzwDecoder d;
+    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !readTwice(file, &d, direct)) return false;
     // String copies may have run up to LzwCopySlack bytes past the indices decoded.
     std::size_t written = std::min(total, lzwIndexCount(d) + LzwCopySlack);
     std::size_t rows = (written + std::size_t(width) - 1) / std::size_t(width);
@@ -96,18 +104,63 @@ bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
     return true;
 }
 
-// Moves the decoded rows into the DIB.
-void placeRows(std::uint8_t *bits, std::int32_t width, std::int32_t height, unsigned depth, bool interlaced,
-               const std::uint8_t *index, std::size_t decoded) {
-    std::uint32_t stride = dibStride(width, depth);
-    std::size_t start = 0; // of the next stream row in the index buffer
-    forEachStreamRow(height, interlaced, [&](std::int32_t imageRow) {
-        std::int32_t dibRow = height - 1 - imageRow;
-        std::size_t have = decoded > start ? std::min(decoded - start, std::size_t(width)) : 0;
-        if (have < std::size_t(width)) clearRow(bits + std::size_t(dibRow) * stride, depth, width);
-        if (have) packIndexRow(dibRow, bits, depth, std::int32_t(have), stride, 0, index + start);
-        start += std::size_t(width);
-    });
+// The pixel block the rows go to, and the next row in stream order.
+struct RowTarget {
+    std::uint8_t *bits;
+    std::int32_t width, height;
+    unsigned depth;
+    bool interlaced;
+    std::uint32_t stride;
+    std::int32_t next = 0;
+};
+
+std::uint8_t *nextRow(RowTarget &t) {
+    std::int32_t dibRow = t.height - 1 - imageRowOf(t.next++, t.height, t.interlaced);
+    return t.bits + std::size_t(dibRow) * t.stride;
+}
+
+void placeRow(void *target, const std::uint8_t *indices) {
+    auto &t = *static_cast<RowTarget *>(target);
+    packIndexRow(nextRow(t), t.depth, indices, t.width);
+}
+
+// The rows the stream did not fill: have indices of the next row, index 0 for the rest.
+void finishRows(RowTarget &t, const std::uint8_t *partial, std::size_t have) {
+    for (; t.next < t.height; have = 0) {
+        std::uint8_t *row = nextRow(t);
+        clearRow(row, t.depth, t.width);
+        packIndexRow(row, t.depth, partial, std::int32_t(have));
+    }
+}
+
+// Decodes through a window of the output, packing each row into the block as it completes.
+// The file is read twice (see readTwice); false with ErrFileRead or ErrOutOfMemory (block
+// untouched), *windowed false when the file cannot be read twice (nothing read then).
+bool decodeRows(RowTarget &t, int minCodeSize, std::FILE *file, bool *windowed) {
+    *windowed = std::ftell(file) >= 0;
+    if (!*windowed) return false;
+    LzwDecoder d;
+    if (!lzwDecodeStartRows(&d, minCodeSize, std::size_t(t.width) * std::size_t(t.height),
+                            {placeRow, &t, std::size_t(t.width)}) ||
+        !readTwice(file, &d, windowed))
+        return false;
+    std::size_t have = 0;
+    const std::uint8_t *partial = lzwDecodeFlushRows(&d, &have);
+    finishRows(t, partial, have);
+    return true;
+}
+
+// Decodes the whole image into an index buffer before any row is placed: for files that cannot
+// be read twice.
+bool decodeWhole(RowTarget &t, int minCodeSize, std::FILE *file) {
+    LzwDecoder d;
+    if (!lzwDecodeStart(&d, minCodeSize, std::size_t(t.width) * std::size_t(t.height)) || !readSubBlocks(file, &d))
+        return false;
+    const std::uint8_t *index = lzwIndices(d);
+    std::size_t count = lzwIndexCount(d), width = std::size_t(t.width);
+    for (; count >= width && width > 0 && t.next < t.height; count -= width, index += width) placeRow(&t, index);
+    finishRows(t, index, count);
+    return true;
 }
 
 } // namespace
@@ -120,20 +173,15 @@ bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
         setError(width < 0 || height < 0 ? ErrBadSize : ErrOutOfMemory);
         return false;
     }
-    if (dibDepth == 8 && !interlaced && width > 0 && height > 0 && width % 4 == 0) {
-        bool direct = false;
-        bool ok = decodeInPlace(bits, width, height, minCodeSize, file, &direct);
-        if (direct) {
-            if (ok) *depth = dibDepth;
-            return ok;
-        }
-    }
-    LzwDecoder d;
-    if (!lzwDecodeStart(&d, minCodeSize, std::size_t(width) * std::size_t(height)) || !readSubBlocks(file, &d))
-        return false;
-    placeRows(bits, width, height, dibDepth, interlaced, lzwIndices(d), lzwIndexCount(d));
-    *depth = dibDepth;
-    return true;
+    RowTarget t{bits, width, height, dibDepth, interlaced, dibStride(width, dibDepth)};
+    bool twice = false, ok = false;
+    if (dibDepth == 8 && !interlaced && width > 0 && height > 0 && width % 4 == 0)
+        ok = decodeInPlace(bits, width, height, minCodeSize, file, &twice);
+    else if (width > 0 && height > 0)
+        ok = decodeRows(t, minCodeSize, file, &twice);
+    if (!twice) ok = decodeWhole(t, minCodeSize, file);
+    if (ok) *depth = dibDepth;
+    return ok;
 }
 
 } // namespace tessel

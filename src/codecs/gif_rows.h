@@ -3,6 +3,7 @@
 // their packing into the rows of a 1-, 4- or 8-bit DIB.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tessel {
@@ -19,14 +20,25 @@ template <typename Visit> void forEachStreamRow(std::int32_t height, bool interl
         for (std::int32_t r = first[pass]; r < height; r += step[pass]) visit(r);
 }
 
+// The image row (0 = top) that stream row streamRow (0 = first) of an image height rows high is.
+inline std::int32_t imageRowOf(std::int32_t streamRow, std::int32_t height, bool interlaced) {
+    if (!interlaced) return streamRow;
+    static constexpr std::int32_t first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 3; ++pass) {
+        std::int32_t rows = (height - first[pass] + step[pass] - 1) / step[pass];
+        if (streamRow < rows) return first[pass] + step[pass] * streamRow;
+        streamRow -= std::max(rows, 0);
+    }
+    return 1 + 2 * streamRow;
+}
+
 // The DIB depth the reader packs into for a colour-table bit count (or a DIB depth):
 // 0-1 -> 1, 2-4 -> 4, 5 and more -> 8.
 unsigned gifDibDepth(unsigned tableBits);
 
-// Writes the width indices of row indexRow of indexBuffer (width bytes per row) into row dibRow
-// of a pixel block of the given stride and depth (1, 4 or 8): each index keeps its low depth bits
-// and pixels are placed most significant first. Other bits of the bytes written keep their values.
-void packIndexRow(std::int32_t dibRow, std::uint8_t *bits, unsigned depth, std::int32_t width, std::uint32_t stride,
-                  std::int32_t indexRow, const std::uint8_t *indexBuffer);
+// Writes width indices into a DIB row of the given depth (1, 4 or 8): each index keeps its low
+// depth bits and pixels are placed most significant first. Other bits of the bytes written keep
+// their values.
+void packIndexRow(std::uint8_t *row, unsigned depth, const std::uint8_t *indices, std::int32_t width);
 
 } // namespace tessel

@@ -74,7 +74,7 @@ TEST(PackIndexRow, PlacesPixelsMostSignificantFirstAndKeepsOtherBits) {
     };
     for (const Case &c : cases) {
         Bytes bits(8, 0xFF);
-        tessel::packIndexRow(1, bits.data(), c.depth, 3, 4, 1, index.data());
+        tessel::packIndexRow(bits.data() + 4, c.depth, index.data() + 3, 3);
         EXPECT_EQ(Bytes(bits.begin(), bits.begin() + 4), Bytes(4, 0xFF)) << "row 0 untouched, depth " << c.depth;
         EXPECT_EQ(Bytes(bits.begin() + 4, bits.end()), c.row1) << "depth " << c.depth;
     }
