@@ -60,20 +60,22 @@ void handRows(LzwDecoder &d) {
 // Moves what decoding still needs to the front of the buffer: the strings of the table and the
 // output from the first index not handed on (or the previous string, if it starts earlier).
 // The table's strings lie in one run of the output; when it ends before the rest, the two runs
-// are put one after the other.
-void slideDown(LzwDecoder &d) {
-    std::size_t from = std::min(d.handed, d.prevLength >= 1 ? d.prevStart : d.pos), strings = 0;
+// are put one after the other. While a table of long strings fills, moving it at every slide
+// would cost more than decoding: when the move is longer than a window and the buffer still
+// has room beyond the window, nothing moves.
+void slideDown(LzwDecoder &d, std::size_t room) {
+    std::size_t from = std::min(d.handed, d.prevLength >= 1 ? d.prevStart : d.pos), first = 0, end = 0;
     if (d.tableCount > 0) {
         const LzwEntry &last = d.table[d.tableCount - 1];
-        std::size_t first = d.table[0].start, end = last.start + std::size_t(last.length);
-        if (end < from) {
-            std::memmove(d.out, d.out + first, end - first);
-            strings = end - first;
-        } else {
-            first = from = std::min<std::size_t>(from, first);
-        }
-        for (std::int32_t k = 0; k < d.tableCount; ++k) d.table[k].start -= std::uint32_t(first);
+        first = d.table[0].start;
+        end = last.start + std::size_t(last.length);
+        if (end >= from) first = end = from = std::min<std::size_t>(from, first); // one run
     }
+    std::size_t cost = (first > 0 ? end - first : 0) + (d.pos - from);
+    if (cost > Window && d.pos + room <= d.bufferBytes) return;
+    if (first > 0) std::memmove(d.out, d.out + first, end - first);
+    for (std::int32_t k = 0; k < d.tableCount; ++k) d.table[k].start -= std::uint32_t(first);
+    std::size_t strings = end - first;
     std::memmove(d.out + strings, d.out + from, d.pos - from);
     std::size_t shift = from - strings;
     d.pos -= shift;
@@ -87,7 +89,7 @@ void slideDown(LzwDecoder &d) {
 bool slide(LzwDecoder &d, std::size_t need) {
     std::size_t more = need - d.pos;
     handRows(d);
-    slideDown(d);
+    slideDown(d, more + Window);
     d.capacity = std::min(d.bufferBytes, d.pos + std::max(more, Window));
     d.room = d.capacity + CopySlack;
     return d.pos + more <= d.capacity;
