@@ -80,9 +80,10 @@ constexpr std::size_t LzwCopySlack = 16;
 bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::size_t size);
 
 // The same, keeping only a window of the output: whole rows of sink.width indices are handed
-// to the sink as the window fills, and lzwDecodeFlushRows hands on the rest. Memory is bounded
-// by the code table and the row width, not by the limit, and is all taken here: decoding
-// itself never fails.
+// to the sink as the window fills, and lzwDecodeFlushRows hands on the rest. The buffer is
+// taken here, once (the limit, or less: what the table's strings can span, two rows and a
+// window, about 9 MB for narrow rows), so decoding itself never fails; what is touched of it
+// follows the strings and the window, not the output.
 bool lzwDecodeStartRows(LzwDecoder *d, int minCodeSize, std::size_t limit, LzwRowSink sink);
 
 // Hands every whole row not yet handed on to the sink; returns the indices of the partial row
