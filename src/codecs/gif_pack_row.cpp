@@ -1,5 +1,6 @@
 // Packing one row of one-byte indices into a 1-, 4- or 8-bit DIB row, eight indices at a time
-// (read as one little-endian 64-bit word).
+// (taken as one 64-bit word, the first index in its low byte).
+#include <bit>
 #include <cstring>
 
 #include "codecs/gif_rows.h"
@@ -8,13 +9,20 @@ namespace tessel {
 
 namespace {
 
+// Eight indices as one word, the first in the low byte.
+std::uint64_t loadEight(const std::uint8_t *src) {
+    std::uint64_t v;
+    std::memcpy(&v, src, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
 // Eight indices (least significant byte first) to one byte, the first in the top bit: the
 // multiplier moves bit 0 of byte i to bit 63 - i without carries.
 void packRow1(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
     std::int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, src + x, 8);
+        std::uint64_t v = loadEight(src + x);
         dst[x >> 3] = std::uint8_t(((v & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
     }
     for (; x < width; ++x) { // a partial last byte keeps its other bits
@@ -28,13 +36,11 @@ void packRow1(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
 void packRow4(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
     std::int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, src + x, 8);
-        v &= 0x0F0F0F0F0F0F0F0Fu;
+        std::uint64_t v = loadEight(src + x) & 0x0F0F0F0F0F0F0F0Fu;
         v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFu; // pairs in the low byte of each 16 bits
         v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
-        auto four = std::uint32_t(v | (v >> 16));
-        std::memcpy(dst + (x >> 1), &four, 4);
+        v |= v >> 16;
+        for (int i = 0; i < 4; ++i) dst[(x >> 1) + i] = std::uint8_t(v >> (8 * i));
     }
     for (; x < width; ++x) {
         unsigned shift = (x & 1) ? 0 : 4;
