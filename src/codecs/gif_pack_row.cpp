@@ -17,6 +17,13 @@ std::uint64_t loadEight(const std::uint8_t *src) {
     return v;
 }
 
+// The low four bytes of v, the lowest first.
+void storeFour(std::uint8_t *dst, std::uint64_t v) {
+    auto four = std::uint32_t(v);
+    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+    std::memcpy(dst, &four, 4);
+}
+
 // Eight indices (least significant byte first) to one byte, the first in the top bit: the
 // multiplier moves bit 0 of byte i to bit 63 - i without carries.
 void packRow1(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
@@ -39,8 +46,7 @@ void packRow4(std::uint8_t *dst, const std::uint8_t *src, std::int32_t width) {
         std::uint64_t v = loadEight(src + x) & 0x0F0F0F0F0F0F0F0Fu;
         v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFu; // pairs in the low byte of each 16 bits
         v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
-        v |= v >> 16;
-        for (int i = 0; i < 4; ++i) dst[(x >> 1) + i] = std::uint8_t(v >> (8 * i));
+        storeFour(dst + (x >> 1), v | (v >> 16));
     }
     for (; x < width; ++x) {
         unsigned shift = (x & 1) ? 0 : 4;
