@@ -2,8 +2,9 @@
 // when the file cannot be read twice) against a per-pixel model of the pixel block: stream row i
 // is image row (interlace pass order), bottom-up in the block; pixel x of it keeps the low depth
 // bits of the i * width + x-th index, most significant first; pixels the stream never reached are
-// index 0; padding bits and bytes keep what the block held. Streams come from our writer (with
-// clear codes) and from a plain encoder here that never clears (the table fills and stays full),
+// index 0; padding bits and bytes keep what the block held. Streams come from the reference
+// encoder (the library's writer gives the same bytes: gif_lzw_test.cpp), which clears the table
+// when it is full, and from a plain encoder here that does not (the table fills and stays full),
 // cut short or running past the image.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,9 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "codecs/gif_io.h"
+#include "codecs/gif_lzw.h"
 #include "codecs/gif_rows.h"
 #include "core/error.h"
 #include "gif_test_support.h"
+#include "tessel/errors.h"
 
 using namespace giftest;
 
@@ -172,9 +176,9 @@ Result decodeBlock(const Bytes &stream, std::int32_t width, std::int32_t height,
 
 // ---- a table of small shapes -----------------------------------------------------------------
 
-enum class Stream { Writer, Plain, Short, Long };
+enum class Stream { Reference, Plain, Short, Long };
 const char *streamName(Stream s) {
-    const char *names[] = {"writer", "plain", "short", "long"};
+    const char *names[] = {"reference", "plain", "short", "long"};
     return names[int(s)];
 }
 
@@ -194,7 +198,7 @@ std::vector<Shape> shapes() {
     for (std::int32_t w = 1; w <= 33; ++w)
         for (int bits : {1, 2, 4, 8})
             for (bool interlaced : {false, true})
-                for (Stream s : {Stream::Writer, Stream::Plain, Stream::Short, Stream::Long})
+                for (Stream s : {Stream::Reference, Stream::Plain, Stream::Short, Stream::Long})
                     out.push_back({w, bits, interlaced, s});
     return out;
 }
@@ -209,7 +213,7 @@ TEST_P(RowPaths, MatchTheModelAndTheWholeImagePath) {
     Bytes indices = inStreamOrder(p, s.interlaced), stream;
     std::mt19937 rng(std::uint32_t(s.width * 16 + s.bits));
     switch (s.stream) {
-    case Stream::Writer: stream = encodeStream(p, m, s.interlaced); break;
+    case Stream::Reference: stream = referenceStream(p, m, s.interlaced); break;
     case Stream::Plain: stream = encodeWithoutClears(indices, m); break;
     case Stream::Short: // ends inside a row: the rest of it and the rows after are index 0
         indices.resize(indices.size() / 2 + 1);
@@ -242,12 +246,12 @@ struct LargeShape {
     int bits;
     bool interlaced;
     Kind kind;
-    bool withClears; // our writer's stream, or one whose table fills and stays full
+    bool withClears; // the reference encoder's stream, or one whose table fills and stays full
 };
 
 void PrintTo(const LargeShape &s, std::ostream *os) {
     *os << s.width << "x" << s.height << " " << s.bits << "-bit " << kindName(s.kind)
-        << (s.interlaced ? " interlaced" : "") << (s.withClears ? " writer" : " no clears");
+        << (s.interlaced ? " interlaced" : "") << (s.withClears ? " with clears" : " no clears");
 }
 
 class LargeRowPaths : public ::testing::TestWithParam<LargeShape> {};
@@ -258,7 +262,7 @@ TEST_P(LargeRowPaths, MatchTheModel) {
     Picture p = makePicture(s.kind, s.width, s.height, s.bits, 3);
     Bytes indices = inStreamOrder(p, s.interlaced);
     Bytes stream =
-        s.withClears ? encodeStream(p, m, s.interlaced) : encodeWithoutClears(indices, m, indices.size() / 3 + 1);
+        s.withClears ? referenceStream(p, m, s.interlaced) : encodeWithoutClears(indices, m, indices.size() / 3 + 1);
     unsigned depth = tessel::gifDibDepth(unsigned(s.bits));
     Result r = decodeBlock(stream, s.width, s.height, m, unsigned(s.bits), s.interlaced, 0x3C);
     ASSERT_TRUE(r.ok);
@@ -328,13 +332,13 @@ TEST(RowPaths, AFileCutShortLeavesTheBlockUntouched) {
     for (int bits : {1, 4, 8})
         for (bool interlaced : {false, true}) {
             Picture p = makePicture(Kind::Random, 37, 29, bits, 5);
-            Bytes stream = encodeStream(p, std::max(bits, 2), interlaced);
+            Bytes stream = referenceStream(p, std::max(bits, 2), interlaced);
             for (std::size_t cut : {std::size_t(0), std::size_t(1), stream.size() / 2, stream.size() - 1})
                 for (bool piped : {false, true}) {
                     Result r = decodeBlock(Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(cut)), 37, 29,
                                            std::max(bits, 2), unsigned(bits), interlaced, 0x5A, piped);
                     EXPECT_FALSE(r.ok) << bits << interlaced << " " << cut;
-                    EXPECT_EQ(r.error, 0x10002) << bits << interlaced << " " << cut;
+                    EXPECT_EQ(r.error, tessel::ErrFileRead) << bits << interlaced << " " << cut;
                     EXPECT_EQ(r.block, Bytes(r.block.size(), 0x5A)) << bits << interlaced << " " << cut;
                 }
         }
