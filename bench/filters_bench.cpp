@@ -62,21 +62,26 @@ void BM_memcpy(benchmark::State &state) {
 }
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond);
 
-void toneBench(benchmark::State &state, ChannelBuilder build, std::int32_t k, unsigned bits) {
+// red, green, blue: the channels' parameters (one table for all three when they are equal).
+void toneBench(benchmark::State &state, ChannelBuilder build, std::int32_t red, std::int32_t green, std::int32_t blue,
+               unsigned bits) {
     DibPtr dib = photo(bits);
     for (auto _ : state) {
         ToneTable table;
-        buildToneTable(&table, build, k, k, k);
+        buildToneTable(&table, build, red, green, blue);
         applyToneTable(dib.get(), &table);
         benchmark::ClobberMemory();
     }
     setBytes(state, dib.get());
 }
-void BM_contrast_24(benchmark::State &s) { toneBench(s, contrastChannel, 60, 24); }
-void BM_gamma_24(benchmark::State &s) { toneBench(s, gammaChannel, 1500, 24); }
-void BM_contrast_16(benchmark::State &s) { toneBench(s, contrastChannel, 60, 16); }
-void BM_contrast_32(benchmark::State &s) { toneBench(s, contrastChannel, 60, 32); }
+void BM_contrast_24(benchmark::State &s) { toneBench(s, contrastChannel, 60, 60, 60, 24); }
+void BM_contrast_24_three_tables(benchmark::State &s) { toneBench(s, contrastChannel, 60, 30, -20, 24); }
+void BM_gamma_24(benchmark::State &s) { toneBench(s, gammaChannel, 1500, 1500, 1500, 24); }
+void BM_gamma_24_three_tables(benchmark::State &s) { toneBench(s, gammaChannel, 1500, 800, 2500, 24); }
+void BM_contrast_16(benchmark::State &s) { toneBench(s, contrastChannel, 60, 60, 60, 16); }
+void BM_contrast_32(benchmark::State &s) { toneBench(s, contrastChannel, 60, 60, 60, 32); }
 BENCHMARK(BM_contrast_24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contrast_24_three_tables)->Unit(benchmark::kMillisecond);
 
 // Each 24-bit kernel on its own (contrast 60 tables), to compare the instruction sets.
 void BM_contrast_24_kernel(benchmark::State &state) {
@@ -94,15 +99,18 @@ void BM_contrast_24_kernel(benchmark::State &state) {
 }
 BENCHMARK(BM_contrast_24_kernel)->DenseRange(0, std::size(ToneRowKernels) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gamma_24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gamma_24_three_tables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contrast_16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contrast_32)->Unit(benchmark::kMillisecond);
 
-void BM_gray255_24(benchmark::State &state) {
+// Full strength (plain grey) and partial strengths, which blend each channel with the grey.
+void BM_gray_24(benchmark::State &state) {
     DibPtr dib = photo();
-    for (auto _ : state) grayDib(dib.get(), 255);
+    auto strength = std::int32_t(state.range(0));
+    for (auto _ : state) grayDib(dib.get(), strength);
     setBytes(state, dib.get());
 }
-BENCHMARK(BM_gray255_24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gray_24)->Arg(255)->Arg(128)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_repaint16_24(benchmark::State &state) {
     DibPtr dib = photo();
