@@ -2,9 +2,11 @@
 // each half (values below 128, from 128 on) a chain of 8: index i of a chain is the value minus
 // 16 i with signed saturation, which keeps the low nibble while the value is in or above slice
 // i and turns negative (pshufb then gives 0) below it. Slice i is stored xor-ed with slice
-// i - 1, so the lookups of slices 0 ... k xor together to slice k. Three 32-byte vectors hold
-// 32 pixels; each byte position sees the three channels once across them (32 leaves remainder
-// 2 modulo 3), so blends gather one vector per channel and scatter them back.
+// i - 1, so the lookups of slices 0 ... k xor together to slice k. That is three operations per
+// slice on the vector ports, which bound the kernel: the slices are loaded once for all vectors
+// that use them and the chains are kept as written. Three 32-byte vectors hold 32 pixels; each
+// byte position sees the three channels once across them (32 leaves remainder 2 modulo 3), so
+// masks gather one vector per channel and scatter them back.
 #include <immintrin.h>
 
 #include <cstring>
@@ -22,8 +24,8 @@ struct Slices {
 };
 
 struct Avx2Tables {
-    Slices channel[3];      // blue, green, red
-    __m256i phase1, phase2; // byte positions q with q % 3 == 1, == 2
+    Slices channel[3]; // blue, green, red
+    __m256i phase[3];  // byte positions q with q % 3 == 0, == 1, == 2
 };
 
 TESSEL_TARGET_AVX2 __m256i slice(const std::uint8_t *table, int i) {
@@ -32,44 +34,60 @@ TESSEL_TARGET_AVX2 __m256i slice(const std::uint8_t *table, int i) {
     return _mm256_broadcastsi128_si256(s);
 }
 
-TESSEL_TARGET_AVX2 void setUp(Avx2Tables &t, const ToneTable &table) {
+// The slices of the first `channels` tables.
+TESSEL_TARGET_AVX2 void setUp(Avx2Tables &t, const ToneTable &table, int channels) {
     const std::uint8_t *source[3] = {table.blue, table.green, table.red};
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < channels; ++c)
         for (int i = 0; i < 8; ++i) {
             t.channel[c].low[i] = slice(source[c], i);
             t.channel[c].high[i] = slice(source[c], i + 8);
         }
-    alignas(32) std::uint8_t phase[2][32];
-    for (int q = 0; q < 32; ++q) phase[0][q] = q % 3 == 1 ? 0xFF : 0, phase[1][q] = q % 3 == 2 ? 0xFF : 0;
-    t.phase1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(phase[0]));
-    t.phase2 = _mm256_load_si256(reinterpret_cast<const __m256i *>(phase[1]));
-}
-
-TESSEL_TARGET_AVX2 __m256i lookUp(__m256i x, const Slices &s) {
-    const __m256i step = _mm256_set1_epi8(16);
-    __m256i a = x, b = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
-    __m256i sum = _mm256_xor_si256(_mm256_shuffle_epi8(s.low[0], a), _mm256_shuffle_epi8(s.high[0], b));
-    for (int i = 1; i < 8; ++i) {
-        a = _mm256_subs_epi8(a, step);
-        b = _mm256_subs_epi8(b, step);
-        sum = _mm256_xor_si256(sum,
-                               _mm256_xor_si256(_mm256_shuffle_epi8(s.low[i], a), _mm256_shuffle_epi8(s.high[i], b)));
+    alignas(32) std::uint8_t phase[3][32];
+    for (int r = 0; r < 3; ++r) {
+        for (int q = 0; q < 32; ++q) phase[r][q] = q % 3 == r ? 0xFF : 0;
+        t.phase[r] = _mm256_load_si256(reinterpret_cast<const __m256i *>(phase[r]));
     }
-    return sum;
 }
 
-// The vector whose byte q is taken from a (q % 3 == 0), b (== 1) or c (== 2).
+// Keeps the compiler from reassociating a lookup's xor chain into one tree over all 16 slices,
+// which would hold every partial lookup at once and spill them.
+TESSEL_TARGET_AVX2 inline void keepChain(__m256i &v) { asm("" : "+x"(v)); }
+
+// Looks up each of the N vectors in place; each slice is loaded once for all of them.
+template <int N> TESSEL_TARGET_AVX2 void lookUp(__m256i (&x)[N], const Slices &s) {
+    const __m256i step = _mm256_set1_epi8(16);
+    __m256i a[N], b[N];
+    for (int k = 0; k < N; ++k) {
+        a[k] = x[k];
+        b[k] = _mm256_xor_si256(x[k], _mm256_set1_epi8(char(0x80)));
+        x[k] = _mm256_xor_si256(_mm256_shuffle_epi8(s.low[0], a[k]), _mm256_shuffle_epi8(s.high[0], b[k]));
+    }
+    for (int i = 1; i < 8; ++i) {
+        const __m256i low = s.low[i], high = s.high[i];
+        for (int k = 0; k < N; ++k) {
+            a[k] = _mm256_subs_epi8(a[k], step);
+            b[k] = _mm256_subs_epi8(b[k], step);
+            x[k] = _mm256_xor_si256(x[k],
+                                    _mm256_xor_si256(_mm256_shuffle_epi8(low, a[k]), _mm256_shuffle_epi8(high, b[k])));
+            keepChain(x[k]);
+        }
+    }
+}
+
+// The vector whose byte q is taken from a (q % 3 == 0), b (== 1) or c (== 2). Masks rather than
+// blendv, which costs two or three operations on the vector ports of many processors.
 TESSEL_TARGET_AVX2 __m256i pick(const Avx2Tables &t, __m256i a, __m256i b, __m256i c) {
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(a, b, t.phase1), c, t.phase2);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(a, t.phase[0]), _mm256_and_si256(b, t.phase[1])),
+                           _mm256_and_si256(c, t.phase[2]));
 }
 
 // Byte q of vector k holds channel (2k + q) % 3 (0 blue, 1 green, 2 red).
 TESSEL_TARGET_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
     auto *v = reinterpret_cast<__m256i *>(p);
     __m256i v0 = _mm256_loadu_si256(v), v1 = _mm256_loadu_si256(v + 1), v2 = _mm256_loadu_si256(v + 2);
-    __m256i b = lookUp(pick(t, v0, v1, v2), t.channel[0]);
-    __m256i g = lookUp(pick(t, v2, v0, v1), t.channel[1]);
-    __m256i r = lookUp(pick(t, v1, v2, v0), t.channel[2]);
+    __m256i c[3][1] = {{pick(t, v0, v1, v2)}, {pick(t, v2, v0, v1)}, {pick(t, v1, v2, v0)}};
+    for (int k = 0; k < 3; ++k) lookUp(c[k], t.channel[k]);
+    __m256i b = c[0][0], g = c[1][0], r = c[2][0];
     _mm256_storeu_si256(v, pick(t, b, g, r));
     _mm256_storeu_si256(v + 1, pick(t, r, b, g));
     _mm256_storeu_si256(v + 2, pick(t, g, r, b));
@@ -79,7 +97,10 @@ TESSEL_TARGET_AVX2 void block(std::uint8_t *p, const Avx2Tables &t) {
 // looked up where they are.
 TESSEL_TARGET_AVX2 void blockOneTable(std::uint8_t *p, const Avx2Tables &t) {
     auto *v = reinterpret_cast<__m256i *>(p);
-    for (int k = 0; k < 3; ++k) _mm256_storeu_si256(v + k, lookUp(_mm256_loadu_si256(v + k), t.channel[0]));
+    __m256i x[3];
+    for (int k = 0; k < 3; ++k) x[k] = _mm256_loadu_si256(v + k);
+    lookUp(x, t.channel[0]);
+    for (int k = 0; k < 3; ++k) _mm256_storeu_si256(v + k, x[k]);
 }
 
 bool oneTable(const ToneTable &table) {
@@ -87,22 +108,29 @@ bool oneTable(const ToneTable &table) {
            std::memcmp(table.blue, table.red, sizeof table.blue) == 0;
 }
 
+// A loop of its own for each kind of block, so that each gets the registers to itself.
+template <void (*Block)(std::uint8_t *, const Avx2Tables &)> [[gnu::noinline]] TESSEL_TARGET_AVX2 void
+blocksOf(std::uint8_t *p, std::size_t blocks, const ToneTable &table, int channels) {
+    Avx2Tables t;
+    setUp(t, table, channels);
+    for (; blocks; --blocks, p += 3 * BlockPixels) {
+        // Asking for the bytes ahead keeps the loads from waiting on memory (measured).
+        for (int i = 0; i < 2; ++i)
+            _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
+        Block(p, t);
+    }
+}
+
 } // namespace
 
 TESSEL_TARGET_AVX2 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table) {
     if (pixels >= BlockPixels) {
-        Avx2Tables t;
-        setUp(t, table);
-        const bool same = oneTable(table);
-        for (; pixels >= BlockPixels; pixels -= BlockPixels, p += 3 * BlockPixels) {
-            // Asking for the bytes ahead keeps the loads from waiting on memory (measured).
-            for (int i = 0; i < 2; ++i)
-                _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance + 64 * i), _MM_HINT_T0);
-            if (same)
-                blockOneTable(p, t);
-            else
-                block(p, t);
-        }
+        std::size_t blocks = pixels / BlockPixels;
+        if (oneTable(table))
+            blocksOf<blockOneTable>(p, blocks, table, 1);
+        else
+            blocksOf<block>(p, blocks, table, 3);
+        p += 3 * BlockPixels * blocks, pixels -= BlockPixels * blocks;
     }
     toneRowsPortable(p, pixels, table);
 }
