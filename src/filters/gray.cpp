@@ -55,6 +55,7 @@ TESSEL_TARGET_AVX2 void grayAvx2(std::uint8_t *p, std::size_t pixels, std::uint3
     // Every load reads 32 bytes and every store writes 24, so no load overlaps an earlier store
     // (which would stall it); the last step must leave 8 bytes of the run after its 24.
     for (; pixels >= GrayStepPixels + 3; pixels -= GrayStepPixels, p += 3 * GrayStepPixels) {
+        _mm_prefetch(reinterpret_cast<const char *>(p + 1024), _MM_HINT_T0);
         __m256i in = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), split);
         __m256i d = _mm256_shuffle_epi8(in, spread); // b g r 0 per 32-bit lane
         __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(d, evenBytes), evenWeights),
