@@ -9,6 +9,8 @@
 
 #include "core/dib.h"
 #include "filters/filters.h"
+#include "filters/gray_rows.h"
+#include "filters/repaint_rows.h"
 #include "filters/tone_rows.h"
 #include "filters/tone_table.h"
 #include "geometry/resize_rows.h"
@@ -31,7 +33,8 @@ const bool contextAdded = [] {
     const char *cap = std::getenv("TESSEL_CPU");
     benchmark::AddCustomContext("TESSEL_CPU", cap && *cap ? cap : "(unset: native)");
     benchmark::AddCustomContext("kernel tone rows 24-bit", chosenName(ToneRowKernels));
-    benchmark::AddCustomContext("kernel grey 24-bit", cpuSupports(CpuFeature::Avx2) ? "avx2" : "plain loop (baseline)");
+    benchmark::AddCustomContext("kernel grey 24-bit", chosenName(GrayRowKernels));
+    benchmark::AddCustomContext("kernel repaint 24-bit", chosenName(RepaintRowKernels));
     benchmark::AddCustomContext("kernel resize pairs", chosenName(ResizePairKernels));
     benchmark::AddCustomContext("plain loops built as", cpuSupports(CpuFeature::X86_64_v4) ? "x86-64-v4"
                                                         : cpuSupports(CpuFeature::Avx2)    ? "avx2"

@@ -1,16 +1,15 @@
+#include <immintrin.h>
+
 #include "core/error.h"
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
+#include "filters/gray_rows.h"
 #include "simd/cpu.h"
-
-#if TESSEL_X86
-#include <immintrin.h>
-#endif
 
 namespace tessel {
 namespace {
 
-// Whole 24-bit runs in one loop the compiler can widen: built for three instruction sets and
+// The portable kernel: one loop the compiler can widen, built for three instruction sets and
 // chosen on first use.
 TESSEL_LOOP_BODY void grayLoop(std::uint8_t *__restrict p, std::size_t pixels, std::uint32_t a) {
     const std::uint32_t keep = 255 - a;
@@ -23,12 +22,11 @@ TESSEL_LOOP_BODY void grayLoop(std::uint8_t *__restrict p, std::size_t pixels, s
     }
 }
 
-#if TESSEL_X86
 // Eight pixels per step, four in each 128-bit lane, each pixel spread to a 32-bit lane for the
 // weighted sum and to four 16-bit lanes for the blend. x / 255 is (x * 0x8081) >> 23 for every
 // x below 65536 (the blend stays below 65153). The compiler's widening of the plain loop
 // shuffles three-byte pixels far worse than this.
-constexpr std::size_t GrayStepPixels = 8;
+constexpr std::size_t GrayStepPixels = 8, PrefetchDistance = 1024;
 
 // Stores the first 12 bytes of each lane as 24 consecutive bytes.
 TESSEL_TARGET_AVX2 void store(std::uint8_t *p, __m256i lanes) {
@@ -37,7 +35,11 @@ TESSEL_TARGET_AVX2 void store(std::uint8_t *p, __m256i lanes) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(p + 16), _mm256_extracti128_si256(out, 1));
 }
 
-TESSEL_TARGET_AVX2 void grayAvx2(std::uint8_t *p, std::size_t pixels, std::uint32_t a) {
+} // namespace
+
+void grayRowsPortable(std::uint8_t *p, std::size_t pixels, std::uint32_t a) { WideLoop<grayLoop>::run(p, pixels, a); }
+
+TESSEL_TARGET_AVX2 void grayRowsAvx2(std::uint8_t *p, std::size_t pixels, std::uint32_t a) {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
                                             -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
@@ -55,7 +57,9 @@ TESSEL_TARGET_AVX2 void grayAvx2(std::uint8_t *p, std::size_t pixels, std::uint3
     // Every load reads 32 bytes and every store writes 24, so no load overlaps an earlier store
     // (which would stall it); the last step must leave 8 bytes of the run after its 24.
     for (; pixels >= GrayStepPixels + 3; pixels -= GrayStepPixels, p += 3 * GrayStepPixels) {
-        _mm_prefetch(reinterpret_cast<const char *>(p + 1024), _MM_HINT_T0);
+        // Asking for the bytes ahead keeps the loads from waiting on memory (measured: partial
+        // strengths took three times as long without).
+        _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance), _MM_HINT_T0);
         __m256i in = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), split);
         __m256i d = _mm256_shuffle_epi8(in, spread); // b g r 0 per 32-bit lane
         __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(d, evenBytes), evenWeights),
@@ -75,12 +79,19 @@ TESSEL_TARGET_AVX2 void grayAvx2(std::uint8_t *p, std::size_t pixels, std::uint3
         high = _mm256_srli_epi16(_mm256_mulhi_epu16(high, by255), 7);
         store(p, _mm256_shuffle_epi8(_mm256_packus_epi16(low, high), pack));
     }
-    WideLoop<grayLoop>::run(p, pixels, a);
+    grayRowsPortable(p, pixels, a);
 }
-#endif
+
+GrayRowKernel grayRowKernel() {
+    static const GrayRowKernel chosen = firstSupported(GrayRowKernels);
+    return chosen;
+}
+
+namespace {
 
 struct GrayOp {
     std::uint32_t a; // strength 0 ... 255
+    GrayRowKernel kernel;
     bool operator()(std::uint8_t &r, std::uint8_t &g, std::uint8_t &b) const {
         std::uint32_t y = (306u * r + 601u * g + 117u * b + 512u) >> 10;
         std::uint32_t grey = a * y + 127;
@@ -90,12 +101,7 @@ struct GrayOp {
         return true;
     }
     void row24(std::uint8_t *p, std::size_t pixels) const {
-        if (!a) return;
-#if TESSEL_X86
-        static const bool avx2 = cpuSupports(CpuFeature::Avx2);
-        if (avx2) return grayAvx2(p, pixels, a);
-#endif
-        WideLoop<grayLoop>::run(p, pixels, a);
+        if (a) kernel(p, pixels, a);
     }
 };
 
@@ -107,7 +113,7 @@ bool grayDib(DibHandle *dib, std::int32_t strength) {
         return false;
     }
     std::uint32_t a = strength <= 0 ? 0 : strength >= 255 ? 255 : std::uint32_t(strength);
-    forEachColor(dib, GrayOp{a});
+    forEachColor(dib, GrayOp{a, grayRowKernel()});
     return true;
 }
 

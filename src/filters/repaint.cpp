@@ -1,14 +1,13 @@
+#include <immintrin.h>
+
 #include <algorithm>
 #include <iterator>
 
 #include "core/error.h"
 #include "filters/filters.h"
 #include "filters/for_each_color.h"
+#include "filters/repaint_rows.h"
 #include "simd/cpu.h"
-
-#if TESSEL_X86
-#include <immintrin.h>
-#endif
 
 namespace tessel {
 namespace {
@@ -44,12 +43,15 @@ void buildIndex(PairIndex &index, const RepaintPair *pairs, std::int32_t count, 
     }
 }
 
+} // namespace
+
 struct RepaintOp {
     const RepaintPair *pairs;
     std::int32_t count;
     bool lastWins;
     const PairIndex *index;         // nullptr: search the list
     const std::uint64_t *greenBlue; // GreenBlueWords words: bit g + 256 b set for every source
+    RepaintRowKernel kernel;        // for 24-bit rows
 
     // Whether a 24-bit pixel (blue, green, red bytes) may match: its green and blue appear
     // together in some source.
@@ -82,15 +84,16 @@ struct RepaintOp {
         return true;
     }
 
-    void row24(std::uint8_t *p, std::size_t pixels) const;
+    void row24(std::uint8_t *p, std::size_t pixels) const { kernel(*this, p, pixels); }
 };
 
-void repaintPixels(const RepaintOp &op, std::uint8_t *p, std::size_t pixels) {
+void repaintRowsPortable(const RepaintOp &op, std::uint8_t *p, std::size_t pixels) {
     for (std::size_t x = 0; x < pixels; ++x, p += 3)
         if (op.mayMatch(p)) op(p[2], p[1], p[0]);
 }
 
-#if TESSEL_X86
+namespace {
+
 // Most pixels of a picture match no pair. Each channel keeps a 256-bit set of the values its
 // pairs hold; 32 pixels (three 32-byte vectors) at a time are tested against the sets, and only
 // pixels whose three values all are in them are looked up. A set is a 32-byte bitmap: bits 3 to
@@ -136,7 +139,9 @@ TESSEL_TARGET_AVX2 std::uint32_t inSets(const std::uint8_t *p, const ChannelSets
 
 constexpr std::size_t BlockPixels = 32, PrefetchDistance = 1024;
 
-TESSEL_TARGET_AVX2 void repaintAvx2(const RepaintOp &op, std::uint8_t *p, std::size_t pixels) {
+} // namespace
+
+TESSEL_TARGET_AVX2 void repaintRowsAvx2(const RepaintOp &op, std::uint8_t *p, std::size_t pixels) {
     ChannelSets s;
     setUp(s, op.pairs, op.count);
     // Bit 3 k of the 96-bit mask: pixel k of the block.
@@ -150,24 +155,22 @@ TESSEL_TARGET_AVX2 void repaintAvx2(const RepaintOp &op, std::uint8_t *p, std::s
         for (unsigned __int128 all = in & in >> 1 & in >> 2 & firstBytes; all; all &= all - 1) {
             auto bit = unsigned(std::uint64_t(all) ? __builtin_ctzll(std::uint64_t(all))
                                                    : 64 + __builtin_ctzll(std::uint64_t(all >> 64)));
-            repaintPixels(op, p + bit, 1);
+            repaintRowsPortable(op, p + bit, 1);
         }
     }
-    repaintPixels(op, p, pixels);
-}
-#endif
-
-void RepaintOp::row24(std::uint8_t *p, std::size_t pixels) const {
-#if TESSEL_X86
-    static const bool avx2 = cpuSupports(CpuFeature::Avx2);
-    if (avx2) return repaintAvx2(*this, p, pixels);
-#endif
-    repaintPixels(*this, p, pixels);
+    repaintRowsPortable(op, p, pixels);
 }
 
-} // namespace
+RepaintRowKernel repaintRowKernel() {
+    static const RepaintRowKernel chosen = firstSupported(RepaintRowKernels);
+    return chosen;
+}
 
 bool repaintDib(DibHandle *dib, const RepaintPair *pairs, std::int32_t count) {
+    return repaintDibWith(dib, pairs, count, repaintRowKernel());
+}
+
+bool repaintDibWith(DibHandle *dib, const RepaintPair *pairs, std::int32_t count, RepaintRowKernel kernel) {
     if (!dib) return fail(ErrNoImage);
     if (count < 0 || (count > 0 && !pairs)) return fail(ErrNoArgument);
     // 24-bit pixels apply every matching pair in list order, so the last one decides.
@@ -177,7 +180,7 @@ bool repaintDib(DibHandle *dib, const RepaintPair *pairs, std::int32_t count) {
     if (indexed) buildIndex(index, pairs, count, lastWins);
     std::uint64_t greenBlue[GreenBlueWords];
     if (lastWins) buildGreenBlue(greenBlue, pairs, count);
-    forEachColor(dib, RepaintOp{pairs, count, lastWins, indexed ? &index : nullptr, greenBlue});
+    forEachColor(dib, RepaintOp{pairs, count, lastWins, indexed ? &index : nullptr, greenBlue, kernel});
     return true;
 }
 

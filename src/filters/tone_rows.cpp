@@ -17,10 +17,6 @@ void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &tabl
     for (; x < pixels; ++x, p += 3) p[0] = B[p[0]], p[1] = G[p[1]], p[2] = R[p[2]];
 }
 
-bool avx2Supported() { return cpuSupports(CpuFeature::Avx2); }
-bool avx512Supported() { return cpuSupports(CpuFeature::Avx512bw); }
-bool vbmiSupported() { return cpuSupports(CpuFeature::Avx512vbmi); }
-
 ToneRowKernel toneRowKernel() {
     static const ToneRowKernel chosen = firstSupported(ToneRowKernels);
     return chosen;

@@ -1,11 +1,11 @@
 // The 24-bit inner loop of the tone-table filters: runs of pixels (blue, green, red bytes)
-// rewritten through the three tables. Several kernels do the same work; the widest one the
-// processor supports is chosen once, the portable one runs everywhere.
+// rewritten through the three tables (a kernel table, filters/row_kernels.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "filters/row_kernels.h"
 #include "filters/tone_table.h"
 
 namespace tessel {
@@ -14,26 +14,19 @@ namespace tessel {
 // outside them.
 using ToneRowKernel = void (*)(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 
-struct ToneRowKernelInfo {
-    const char *name;
-    ToneRowKernel run;
-    bool (*supported)(); // whether this processor can run it
-};
+using ToneRowKernelInfo = RowKernelInfo<ToneRowKernel>;
 
 void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
-bool avx2Supported();
-bool vbmiSupported();
-bool avx512Supported();
 
 // Every kernel, fastest first; the portable one is last and always supported.
 constexpr ToneRowKernelInfo ToneRowKernels[] = {
     {"avx512vbmi", toneRowsVbmi, vbmiSupported},
     {"avx512bw", toneRowsAvx512, avx512Supported},
     {"avx2", toneRowsAvx2, avx2Supported},
-    {"portable", toneRowsPortable, [] { return true; }},
+    {"portable", toneRowsPortable, alwaysSupported},
 };
 
 // The first supported kernel of the list (decided once per process).

@@ -1,14 +1,23 @@
-// Repaint of whole 24-bit images (the run loop and its per-channel test) against the rule,
-// pixel by pixel.
+// Repaint of whole 24-bit images against the rule, pixel by pixel, through every 24-bit kernel
+// this processor can run (the AVX2 one tests each channel of 32 pixels at once).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/dib.h"
 #include "filters/filters.h"
+#include "filters/repaint_rows.h"
+#include "simd/cpu.h"
 
 using namespace tessel;
+
+namespace tessel {
+template <typename Run> void PrintTo(const RowKernelInfo<Run> &kernel, std::ostream *out) { *out << kernel.name; }
+} // namespace tessel
 
 namespace {
 
@@ -31,12 +40,15 @@ struct RepaintCase {
     std::int32_t pairs, width, height;
 };
 
-class RepaintRuns : public ::testing::TestWithParam<RepaintCase> {};
+using RepaintKernel = RowKernelInfo<RepaintRowKernel>;
+
+class RepaintRuns : public ::testing::TestWithParam<std::tuple<RepaintCase, RepaintKernel>> {};
 
 // Pixels are sources, colours that share one or two channels with a source, and noise, so that
 // every outcome of a per-channel test is met at every position of a block.
 TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
-    const RepaintCase c = GetParam();
+    const auto [c, kernel] = GetParam();
+    if (!kernel.supported()) GTEST_SKIP() << kernel.name << " is not supported by this processor";
     std::mt19937 random(std::uint32_t(c.pairs * 7919 + c.width));
     std::vector<RepaintPair> pairs;
     for (std::int32_t i = 0; i < c.pairs; ++i) {
@@ -60,16 +72,33 @@ TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
     }
     std::vector<std::uint8_t> expected =
         expectedRepaint({dib->bits, dib->bits + dib->imageBytes}, c.width, c.height, pairs);
-    ASSERT_TRUE(repaintDib(dib.get(), pairs.data(), std::int32_t(pairs.size())));
+    ASSERT_TRUE(repaintDibWith(dib.get(), pairs.data(), std::int32_t(pairs.size()), kernel.run));
     EXPECT_EQ(std::vector<std::uint8_t>(dib->bits, dib->bits + dib->imageBytes), expected);
 }
 
 // Widths of whole rows in one run (multiples of 4) and of rows with end bytes; lists short,
 // indexed and longer than the index holds.
-INSTANTIATE_TEST_SUITE_P(Lists, RepaintRuns,
-                         ::testing::Values(RepaintCase{0, 64, 3}, RepaintCase{1, 100, 5}, RepaintCase{16, 128, 7},
-                                           RepaintCase{16, 97, 9}, RepaintCase{16, 31, 4}, RepaintCase{40, 33, 20},
-                                           RepaintCase{300, 256, 4}, RepaintCase{600, 95, 6},
-                                           RepaintCase{600, 200, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RepaintRuns,
+    ::testing::Combine(::testing::Values(RepaintCase{0, 64, 3}, RepaintCase{1, 100, 5}, RepaintCase{16, 128, 7},
+                                         RepaintCase{16, 97, 9}, RepaintCase{16, 31, 4}, RepaintCase{40, 33, 20},
+                                         RepaintCase{300, 256, 4}, RepaintCase{600, 95, 6}, RepaintCase{600, 200, 3}),
+                       ::testing::ValuesIn(RepaintRowKernels)),
+    [](const ::testing::TestParamInfo<std::tuple<RepaintCase, RepaintKernel>> &info) {
+        const RepaintCase &c = std::get<0>(info.param);
+        return std::to_string(c.pairs) + "pairs_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+               std::get<1>(info.param).name;
+    });
+
+TEST(RepaintRuns, PortableKernelIsLastAndAlwaysAvailable) {
+    const RepaintKernel &last = std::end(RepaintRowKernels)[-1];
+    EXPECT_TRUE(last.supported());
+    EXPECT_EQ(last.run, repaintRowsPortable);
+}
+
+// The exported path takes the fastest kernel the cap admits (the test command runs it per level).
+TEST(RepaintRuns, ExportUsesTheFastestKernelTheCapAdmits) {
+    EXPECT_EQ(repaintRowKernel(), firstSupported(RepaintRowKernels));
+}
 
 } // namespace
