@@ -40,8 +40,16 @@ TESSEL_TARGET_AVX2 void store(std::uint8_t *p, __m256i lanes) {
 void grayRowsPortable(std::uint8_t *p, std::size_t pixels, std::uint32_t a) { WideLoop<grayLoop>::run(p, pixels, a); }
 
 TESSEL_TARGET_AVX2 void grayRowsAvx2(std::uint8_t *p, std::size_t pixels, std::uint32_t a) {
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
-                                            -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // Per 32-bit lane, one pixel's blue and red as 16-bit words, and its green.
+    const __m256i blueRed = _mm256_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1, 0, -1, 2, -1, 3,
+                                             -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1);
+    const __m256i green = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1, -1,
+                                           4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+    // The channels of the first (second) two pixels of a lane as 16-bit words, four per pixel.
+    const __m256i wordsLow = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, -1, -1, 3, -1, 4, -1, 5, -1, -1, -1, 0, -1, 1, -1, 2,
+                                              -1, -1, -1, 3, -1, 4, -1, 5, -1, -1, -1);
+    const __m256i wordsHigh = _mm256_setr_epi8(6, -1, 7, -1, 8, -1, -1, -1, 9, -1, 10, -1, 11, -1, -1, -1, 6, -1, 7, -1,
+                                               8, -1, -1, -1, 9, -1, 10, -1, 11, -1, -1, -1);
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i copies = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4, 8,
@@ -50,7 +58,7 @@ TESSEL_TARGET_AVX2 void grayRowsAvx2(std::uint8_t *p, std::size_t pixels, std::u
                                              5, 4, 5, 4, 5, 4, 5);
     const __m256i greyHigh = _mm256_add_epi8(greyLow, _mm256_set1_epi8(8));
     const __m256i evenWeights = _mm256_set1_epi32(117 | 306 << 16), oddWeights = _mm256_set1_epi32(601);
-    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF), round = _mm256_set1_epi32(512);
+    const __m256i round = _mm256_set1_epi32(512);
     const __m256i strength = _mm256_set1_epi32(int(a)), bias = _mm256_set1_epi32(127);
     const __m256i keep = _mm256_set1_epi16(std::int16_t(255 - a)), by255 = _mm256_set1_epi16(std::int16_t(0x8081));
     const __m256i split = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
@@ -61,19 +69,17 @@ TESSEL_TARGET_AVX2 void grayRowsAvx2(std::uint8_t *p, std::size_t pixels, std::u
         // strengths took three times as long without).
         _mm_prefetch(reinterpret_cast<const char *>(p + PrefetchDistance), _MM_HINT_T0);
         __m256i in = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), split);
-        __m256i d = _mm256_shuffle_epi8(in, spread); // b g r 0 per 32-bit lane
-        __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(d, evenBytes), evenWeights),
-                                       _mm256_madd_epi16(_mm256_srli_epi16(d, 8), oddWeights));
+        __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(in, blueRed), evenWeights),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi8(in, green), oddWeights));
         __m256i y = _mm256_srli_epi32(_mm256_add_epi32(sum, round), 10);
         if (a == 255) { // (255 y + 127) / 255 is y
             store(p, _mm256_shuffle_epi8(y, copies));
             continue;
         }
         __m256i grey = _mm256_add_epi32(_mm256_mullo_epi16(y, strength), bias); // a * y + 127 below 65536
-        __m256i zero = _mm256_setzero_si256();
-        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep),
+        __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_shuffle_epi8(in, wordsLow), keep),
                                        _mm256_shuffle_epi8(grey, greyLow));
-        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep),
+        __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_shuffle_epi8(in, wordsHigh), keep),
                                         _mm256_shuffle_epi8(grey, greyHigh));
         low = _mm256_srli_epi16(_mm256_mulhi_epu16(low, by255), 7);
         high = _mm256_srli_epi16(_mm256_mulhi_epu16(high, by255), 7);
