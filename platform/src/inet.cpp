@@ -30,6 +30,10 @@ bool curlReady() {
 
 bool isWebUrl(const char *url) { return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0; }
 
+struct RequestFree {
+    void operator()(InetRequest *request) const { tessel::platform::inetFree(request); }
+};
+
 void closeRequest(InetRequest *request) {
     tessel::platform::inetUnregister(request);
     if (request->session) request->session->requests.erase(request);
@@ -124,25 +128,29 @@ WINAPI_EXPORT HINTERNET WINAPI InternetOpenUrlA(HINTERNET internet, LPCSTR url, 
         SetLastError(url ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto *request = new (std::nothrow) InetRequest;
+    // Owned here until the session and the handle table both know it: a failed allocation on
+    // the way (which the entry guard turns into a failure result) frees it and its transfer.
+    std::unique_ptr<InetRequest, RequestFree> request(new (std::nothrow) InetRequest);
     if (!request) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     request->session = session;
-    if (headers && !tessel::platform::inetAddHeaders(*request, headers, headersLength)) {
-        tessel::platform::inetFree(request);
-        return nullptr;
-    }
+    if (headers && !tessel::platform::inetAddHeaders(*request, headers, headersLength)) return nullptr;
     if (!tessel::platform::inetStart(*request, url, flags)) {
         const DWORD error = GetLastError();
-        tessel::platform::inetFree(request);
+        request.reset();
         SetLastError(error);
         return nullptr;
     }
-    session->requests.insert(request);
-    tessel::platform::inetRegister(request);
-    return request;
+    session->requests.insert(request.get());
+    try {
+        tessel::platform::inetRegister(request.get());
+    } catch (...) {
+        session->requests.erase(request.get());
+        throw;
+    }
+    return request.release();
 }
 ENTRY_GUARD(nullptr)
 

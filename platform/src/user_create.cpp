@@ -49,6 +49,7 @@ HWND makeRecord(const WindowClass *c, DWORD exStyle, DWORD style, RECT rect, HWN
     const RECT inset = child ? RECT{} : frameInsets(style);
     const int clientWidth = std::max<LONG>(0, rect.right - rect.left - inset.left - inset.right);
     const int clientHeight = std::max<LONG>(0, rect.bottom - rect.top - inset.top - inset.bottom);
+    liveWindows.reserve(liveWindows.size() + 1); // so that recording the window cannot fail
     UserWindow *u = newUserRecord(c, style, exStyle, instance);
     HWND hwnd = u ? windowCreate(child ? parent : nullptr, clientWidth, clientHeight) : nullptr;
     if (!hwnd) {
@@ -166,9 +167,14 @@ WINAPI_EXPORT HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCST
     const RECT rect = initialRect(x, y, width, height, child);
     HWND hwnd = makeRecord(c, exStyle, style, rect, parent, instance);
     if (!hwnd) return nullptr;
-    linkToParent(hwnd, parent, menu);
-    userOf(hwnd)->text = windowName ? windowName : "";
-    if (!child) displayCreate(hwnd);
+    try {
+        linkToParent(hwnd, parent, menu);
+        userOf(hwnd)->text = windowName ? windowName : "";
+        if (!child) displayCreate(hwnd);
+    } catch (...) { // a failed allocation: the window has had no message yet, so it just goes
+        freeWindow(hwnd);
+        throw;
+    }
     CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
     if (!createMessages(hwnd, cs)) {
         if (userIsWindow(hwnd)) DestroyWindow(hwnd);

@@ -4,6 +4,8 @@
 // allocation of its own thread throw, and walks n from the first allocation of a call until the
 // call runs through. Allocations that ask not to throw (new (std::nothrow)) are the layer's own
 // checked paths and are left alone.
+#include "loopback_http.h"
+
 #include <tessel/platform.h>
 #include <tessel/platform/testing.h>
 
@@ -79,6 +81,30 @@ const std::string &iconFile() {
     return path;
 }
 
+// One session and one server for every request of the walk; the session is made before any
+// allocation is counted.
+HINTERNET session() {
+    static const HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    return internet;
+}
+
+const std::string &localUrl() {
+    static tessel::testing::LoopbackServer server(tessel::testing::Response{200, "body"});
+    static const std::string url = server.address() + "/file";
+    return url;
+}
+
+const char *windowClass() {
+    static const bool registered = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "EntryGuardWindow";
+        return RegisterClassExA(&wc) != 0;
+    }();
+    return registered ? "EntryGuardWindow" : "";
+}
+
 const EntryCall Calls[] = {
     {"LoadImageA_from_file", [] { return LoadImageA(nullptr, iconFile().c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE); },
      [](void *h) { DestroyIcon(static_cast<HICON>(h)); }},
@@ -94,6 +120,18 @@ const EntryCall Calls[] = {
     {"InternetOpenA",
      [] { return static_cast<void *>(InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)); },
      [](void *h) { InternetCloseHandle(static_cast<HINTERNET>(h)); }},
+    {"InternetOpenUrlA",
+     [] {
+         return static_cast<void *>(
+             InternetOpenUrlA(session(), localUrl().c_str(), "X-Probe: 1\r\n", DWORD(-1), INTERNET_FLAG_RELOAD, 0));
+     },
+     [](void *h) { InternetCloseHandle(static_cast<HINTERNET>(h)); }},
+    {"CreateWindowExA",
+     [] {
+         return static_cast<void *>(CreateWindowExA(0, windowClass(), "title", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48,
+                                                    nullptr, nullptr, nullptr, nullptr));
+     },
+     [](void *h) { DestroyWindow(static_cast<HWND>(h)); }},
 };
 
 class EntryGuard : public testing::TestWithParam<EntryCall> {};
