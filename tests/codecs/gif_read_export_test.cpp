@@ -7,6 +7,7 @@
 
 #include "alloc_walk.h"
 #include "gif_test_support.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -152,7 +153,7 @@ TEST_F(ReadFixture, BothSignaturesLoadAndAnyOtherFails) {
         Loaded l = load(save(GifBuilder().signature(sig).screen(7, 5, 8).table(8, 0).image(p, 8).b));
         EXPECT_EQ(l.ret, -1);
         EXPECT_EQ(l.handle, 0);
-        EXPECT_EQ(l.error, 0xB0001) << i;
+        EXPECT_EQ(l.error, tessel::ErrNotGif) << i;
     }
 }
 
@@ -166,12 +167,12 @@ TEST_F(ReadFixture, BlocksBeforeTheImage) {
     } cases[] = {
         {"comment, plain text and looping extensions are skipped",
          base().comment().plainText().looping().gce(false, 0).image(p, 2).trailer().b, 0},
-        {"trailer before any image", base().trailer().b, 0xB0002},
-        {"graphic control of block size 5", base().gce(true, 1, 5).image(p, 2).b, 0xB0002},
-        {"graphic control without its terminator", base().gce(true, 1, 4, 7).image(p, 2).b, 0xB0002},
-        {"unknown extension label", base().raw({0x21, 0x02, 0}).image(p, 2).b, 0xB0002},
-        {"unknown introducer", base().raw({0x00}).image(p, 2).b, 0xB0002},
-        {"extension cut short", base().raw({0x21, 0xFE, 9, 1}).b, 0x10002},
+        {"trailer before any image", base().trailer().b, tessel::ErrBadGifBlock},
+        {"graphic control of block size 5", base().gce(true, 1, 5).image(p, 2).b, tessel::ErrBadGifBlock},
+        {"graphic control without its terminator", base().gce(true, 1, 4, 7).image(p, 2).b, tessel::ErrBadGifBlock},
+        {"unknown extension label", base().raw({0x21, 0x02, 0}).image(p, 2).b, tessel::ErrBadGifBlock},
+        {"unknown introducer", base().raw({0x00}).image(p, 2).b, tessel::ErrBadGifBlock},
+        {"extension cut short", base().raw({0x21, 0xFE, 9, 1}).b, tessel::ErrFileRead},
     };
     for (const Case &c : cases) {
         Loaded l = load(save(c.file));
@@ -194,7 +195,7 @@ TEST_F(ReadFixture, EveryTruncationBeforeTheImageDataEndsIsAReadError) {
         Loaded l = load(save(Bytes(file.begin(), file.begin() + std::ptrdiff_t(n))));
         if (n < dataEnd) {
             ASSERT_EQ(l.ret, -1) << n;
-            ASSERT_EQ(l.error, 0x10002) << n;
+            ASSERT_EQ(l.error, tessel::ErrFileRead) << n;
         } else {
             ASSERT_EQ(l.ret, 0) << n;
             EXPECT_EQ(indices(l.handle), p.rows);
@@ -293,8 +294,8 @@ TEST_F(ReadFixture, InterlacedImagesComeBackInRowOrder) {
 TEST_F(ReadFixture, ArgumentsAndFiles) {
     Picture p = smallPicture(8);
     std::string good = save(GifBuilder().signature().screen(7, 5, 8).table(8, 0).image(p, 8).trailer().b);
-    EXPECT_EQ(load(dir + "/missing.gif").error, 0x10001);
-    EXPECT_EQ(load("").error, 0x10005);
+    EXPECT_EQ(load(dir + "/missing.gif").error, tessel::ErrFileOpen);
+    EXPECT_EQ(load("").error, tessel::ErrNoFileName);
     Variable &result = t.intArray(1);
     EXPECT_EQ(t.call("ts_GIFtoDIB", {omitted(), variable(result)}), tshost::HostErrMissing);
     // An info array that is not an integer variable: 6, before the file is looked at.
@@ -315,7 +316,7 @@ TEST_F(ReadFixture, ArgumentsAndFiles) {
     // A frame of width 0 is refused by image creation.
     Picture empty{0, 5, {}};
     EXPECT_EQ(load(save(GifBuilder().signature().screen(7, 5, 8).table(8, 0).image(empty, 8).trailer().b)).error,
-              0x40004);
+              tessel::ErrBadSize);
 }
 
 TEST_F(ReadFixture, AllocationFailuresAreReportedAndFreed) {
@@ -330,7 +331,7 @@ TEST_F(ReadFixture, AllocationFailuresAreReportedAndFreed) {
         },
         [&](std::int64_t) {
             EXPECT_EQ(last.handle, 0);
-            EXPECT_EQ(last.error, 0x30001);
+            EXPECT_EQ(last.error, tessel::ErrOutOfMemory);
             EXPECT_EQ(last.info, std::vector<std::int32_t>(9, 0));
         });
     EXPECT_EQ(indices(last.handle), p.rows);

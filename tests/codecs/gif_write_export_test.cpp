@@ -7,6 +7,7 @@
 
 #include "alloc_walk.h"
 #include "gif_test_support.h"
+#include "tessel/errors.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -189,12 +190,14 @@ TEST_F(WriteFixture, FailuresInTheirOrder) {
     Picture p = makePicture(Kind::Flat, 4, 4, 2);
     std::int32_t image = image8(p, greyPalette(4));
     Variable &info = t.intArray(9);
-    EXPECT_EQ(write("ts_DIBtoGIF", {string(""), integer(0)}, "").error, 0x50004) << "the image is checked first";
-    EXPECT_EQ(write("ts_DIBtoGIF", {string(""), integer(12345)}, "").error, 0x50004);
-    EXPECT_EQ(write("ts_DIBtoGIF", {string(""), integer(image)}, "").error, 0x10005);
-    EXPECT_EQ(write("ts_DIBtoGIF", {string(dir), integer(image)}, "").error, 0x10001);
-    EXPECT_EQ(write("ts_DIBtoGIF", {string("/dev/full"), integer(image)}, "").error, 0x10003);
-    EXPECT_EQ(write("ts_DIBtoGIFex", {string("/dev/full"), integer(image), variable(info)}, "").error, 0x10003);
+    EXPECT_EQ(write("ts_DIBtoGIF", {string(""), integer(0)}, "").error, tessel::ErrNoImage)
+        << "the image is checked first";
+    EXPECT_EQ(write("ts_DIBtoGIF", {string(""), integer(12345)}, "").error, tessel::ErrNoImage);
+    EXPECT_EQ(write("ts_DIBtoGIF", {string(""), integer(image)}, "").error, tessel::ErrNoFileName);
+    EXPECT_EQ(write("ts_DIBtoGIF", {string(dir), integer(image)}, "").error, tessel::ErrFileOpen);
+    EXPECT_EQ(write("ts_DIBtoGIF", {string("/dev/full"), integer(image)}, "").error, tessel::ErrFileWrite);
+    EXPECT_EQ(write("ts_DIBtoGIFex", {string("/dev/full"), integer(image), variable(info)}, "").error,
+              tessel::ErrFileWrite);
     Variable &text = t.bytes(36);
     EXPECT_EQ(t.call("ts_DIBtoGIFex", {string(path()), integer(image), variable(text)}), 6);
     EXPECT_EQ(t.call("ts_DIBtoGIF", {omitted(), integer(image)}), tshost::HostErrMissing);
@@ -336,7 +339,7 @@ TEST_F(WriteFixture, ReductionFailuresAreReportedAndFreed) {
             },
             [&](std::int64_t) {
                 EXPECT_EQ(ret, -1);
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
                 EXPECT_EQ(t.block(image), before);
             });
     }
@@ -399,10 +402,10 @@ TEST_F(WriteFixture, AnimationArgumentsAreCheckedBeforeTheFileIsCreated) {
         std::vector<Arg> args;
         std::int32_t error;
     } cases[] = {
-        {"frame count 0", {variable(handles), integer(0)}, 0x20004},
-        {"negative frame count", {variable(handles), integer(-1)}, 0x20001},
-        {"more frames than handles", {variable(handles), integer(3)}, 0x20001},
-        {"unknown handle", {variable(withUnknown), integer(2)}, 0x50004},
+        {"frame count 0", {variable(handles), integer(0)}, tessel::ErrNoFrames},
+        {"negative frame count", {variable(handles), integer(-1)}, tessel::ErrNoArgument},
+        {"more frames than handles", {variable(handles), integer(3)}, tessel::ErrNoArgument},
+        {"unknown handle", {variable(withUnknown), integer(2)}, tessel::ErrNoImage},
     };
     for (Case &c : cases) {
         std::string out = path();
@@ -413,7 +416,7 @@ TEST_F(WriteFixture, AnimationArgumentsAreCheckedBeforeTheFileIsCreated) {
         EXPECT_EQ(w.error, c.error) << c.what;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
     }
-    EXPECT_EQ(write("ts_DIBtoGIFAni", {string(""), variable(handles)}, "").error, 0x10005);
+    EXPECT_EQ(write("ts_DIBtoGIFAni", {string(""), variable(handles)}, "").error, tessel::ErrNoFileName);
     Variable &text = t.bytes(8);
     EXPECT_EQ(t.call("ts_DIBtoGIFAni", {string(path()), variable(text)}), 6);
 }
@@ -437,7 +440,7 @@ TEST_F(WriteFixture, AllocationFailuresAreReportedAndFreed) {
             },
             [&](std::int64_t) {
                 EXPECT_EQ(ret, -1);
-                EXPECT_EQ(t.lastError(), 0x30001);
+                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
                 EXPECT_EQ(t.block(image), before);
             });
     }
