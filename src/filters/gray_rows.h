@@ -1,11 +1,11 @@
 // The 24-bit loop of grey: runs of pixels (blue, green, red bytes) moved toward their grey
-// value by a strength of 0 ... 255 (a kernel table, filters/row_kernels.h).
+// value by a strength of 0 ... 255 (a kernel table, simd/cpu.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "filters/row_kernels.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 
@@ -17,7 +17,7 @@ void grayRowsPortable(std::uint8_t *p, std::size_t pixels, std::uint32_t strengt
 void grayRowsAvx2(std::uint8_t *p, std::size_t pixels, std::uint32_t strength);
 
 // Every kernel, fastest first; the portable one is last and always supported.
-constexpr RowKernelInfo<GrayRowKernel> GrayRowKernels[] = {
+constexpr KernelInfo<GrayRowKernel> GrayRowKernels[] = {
     {"avx2", grayRowsAvx2, avx2Supported},
     {"portable", grayRowsPortable, alwaysSupported},
 };

@@ -1,5 +1,5 @@
 // The 24-bit loop of repaint: every pixel whose colour is the source of a pair takes the colour
-// of the last such pair (a kernel table, filters/row_kernels.h).
+// of the last such pair (a kernel table, simd/cpu.h).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 
 #include "core/dib.h"
 #include "filters/filters.h"
-#include "filters/row_kernels.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 
@@ -21,7 +21,7 @@ void repaintRowsPortable(const RepaintOp &op, std::uint8_t *p, std::size_t pixel
 void repaintRowsAvx2(const RepaintOp &op, std::uint8_t *p, std::size_t pixels);
 
 // Every kernel, fastest first; the portable one is last and always supported.
-constexpr RowKernelInfo<RepaintRowKernel> RepaintRowKernels[] = {
+constexpr KernelInfo<RepaintRowKernel> RepaintRowKernels[] = {
     {"avx2", repaintRowsAvx2, avx2Supported},
     {"portable", repaintRowsPortable, alwaysSupported},
 };

@@ -1,12 +1,12 @@
 // The 24-bit inner loop of the tone-table filters: runs of pixels (blue, green, red bytes)
-// rewritten through the three tables (a kernel table, filters/row_kernels.h).
+// rewritten through the three tables (a kernel table, simd/cpu.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "filters/row_kernels.h"
 #include "filters/tone_table.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 
@@ -14,7 +14,7 @@ namespace tessel {
 // outside them.
 using ToneRowKernel = void (*)(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 
-using ToneRowKernelInfo = RowKernelInfo<ToneRowKernel>;
+using ToneRowKernelInfo = KernelInfo<ToneRowKernel>;
 
 void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
@@ -24,7 +24,7 @@ void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table)
 // Every kernel, fastest first; the portable one is last and always supported.
 constexpr ToneRowKernelInfo ToneRowKernels[] = {
     {"avx512vbmi", toneRowsVbmi, vbmiSupported},
-    {"avx512bw", toneRowsAvx512, avx512Supported},
+    {"avx512bw", toneRowsAvx512, avx512bwSupported},
     {"avx2", toneRowsAvx2, avx2Supported},
     {"portable", toneRowsPortable, alwaysSupported},
 };

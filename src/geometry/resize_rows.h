@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "geometry/resize_plan.h"
+#include "simd/cpu.h"
 
 namespace tessel {
 
@@ -41,11 +42,7 @@ using ResizePairKernel = void (*)(const std::uint8_t *in, const Taps *taps, cons
                                   std::uint32_t pairs, std::uint32_t part, std::uint32_t *sums);
 constexpr std::size_t ResizePairReach = 6, ResizePairSlack = 16;
 
-struct ResizePairKernelInfo {
-    const char *name;
-    ResizePairKernel run;
-    bool (*supported)(); // whether this processor can run it
-};
+using ResizePairKernelInfo = KernelInfo<ResizePairKernel>;
 
 void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
                          std::uint32_t part, std::uint32_t *sums);
@@ -53,14 +50,12 @@ void resizePairsSse2(const std::uint8_t *in, const Taps *taps, const std::uint32
                      std::uint32_t part, std::uint32_t *sums);
 void resizePairsAvx2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
                      std::uint32_t part, std::uint32_t *sums);
-bool resizeSse2Supported();
-bool resizeAvx2Supported();
 
 // Every kernel, fastest first; the portable one is last and always supported.
 constexpr ResizePairKernelInfo ResizePairKernels[] = {
-    {"avx2", resizePairsAvx2, resizeAvx2Supported},
-    {"sse2", resizePairsSse2, resizeSse2Supported},
-    {"portable", resizePairsPortable, [] { return true; }},
+    {"avx2", resizePairsAvx2, avx2Supported},
+    {"sse2", resizePairsSse2, sse2Supported},
+    {"portable", resizePairsPortable, alwaysSupported},
 };
 
 // The first supported kernel of the list (decided once per process).

@@ -78,7 +78,4 @@ TESSEL_TARGET_AVX2 void resizePairsAvx2(const std::uint8_t *in, const Taps *taps
     if (j < part) weighPixelPairs(in + 3 * std::size_t(taps[j].first), weights, pairs, sums + 3 * j);
 }
 
-bool resizeSse2Supported() { return cpuSupports(CpuFeature::Sse2); }
-bool resizeAvx2Supported() { return cpuSupports(CpuFeature::Avx2); }
-
 } // namespace tessel

@@ -67,4 +67,9 @@ bool cpuSupports(CpuFeature feature) {
     return int(feature) <= cap && detected(feature);
 }
 
+bool sse2Supported() { return cpuSupports(CpuFeature::Sse2); }
+bool avx2Supported() { return cpuSupports(CpuFeature::Avx2); }
+bool avx512bwSupported() { return cpuSupports(CpuFeature::Avx512bw); }
+bool vbmiSupported() { return cpuSupports(CpuFeature::Avx512vbmi); }
+
 } // namespace tessel

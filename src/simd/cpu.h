@@ -70,8 +70,24 @@ template <typename... A, void (*Body)(A...), CpuFeature Widest> struct WideLoop<
     static void run(A... a) { chosen.load(std::memory_order_relaxed)(a...); }
 };
 
-// The run of the first supported entry of a kernel table ({name, run, supported} records,
-// fastest first, the last one always supported).
+// One entry of a kernel table: kernels doing the same work are listed fastest first with the
+// portable one last, and the first one the processor supports (under the cap) is chosen once per
+// process.
+template <typename Run> struct KernelInfo {
+    const char *name;
+    Run run;
+    bool (*supported)(); // whether this processor can run it
+};
+
+// The `supported` entries of the tables.
+bool sse2Supported();
+bool avx2Supported();
+bool avx512bwSupported();
+bool vbmiSupported();
+inline bool alwaysSupported() { return true; }
+
+// The run of the first supported entry of a kernel table (fastest first, the last one always
+// supported).
 template <typename Info, std::size_t N> auto firstSupported(const Info (&kernels)[N]) {
     for (const Info &k : kernels)
         if (k.supported()) return k.run;

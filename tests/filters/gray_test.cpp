@@ -9,13 +9,10 @@
 #include "core/dib.h"
 #include "filters/filters.h"
 #include "filters/gray_rows.h"
+#include "kernel_names.h"
 #include "simd/cpu.h"
 
 using namespace tessel;
-
-namespace tessel {
-template <typename Run> void PrintTo(const RowKernelInfo<Run> &kernel, std::ostream *out) { *out << kernel.name; }
-} // namespace tessel
 
 namespace {
 
@@ -33,12 +30,12 @@ std::vector<std::uint8_t> expectedGrey(std::vector<std::uint8_t> bytes, std::int
     return bytes;
 }
 
-class GrayKernels : public testing::TestWithParam<RowKernelInfo<GrayRowKernel>> {};
+class GrayKernels : public testing::TestWithParam<KernelInfo<GrayRowKernel>> {};
 
 // Run lengths: every one up to 40 (the AVX2 kernel steps 8 pixels and needs 3 more after its
 // last step), then longer ones; strengths: every one, 0 and 255 included.
 TEST_P(GrayKernels, MatchTheFormulaAndTouchNothingElse) {
-    const RowKernelInfo<GrayRowKernel> &kernel = GetParam();
+    const KernelInfo<GrayRowKernel> &kernel = GetParam();
     if (!kernel.supported()) GTEST_SKIP() << kernel.name << " is not supported by this processor";
     std::mt19937 random(5);
     std::vector<std::size_t> lengths;
@@ -58,12 +55,12 @@ TEST_P(GrayKernels, MatchTheFormulaAndTouchNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, GrayKernels, testing::ValuesIn(GrayRowKernels),
-                         [](const testing::TestParamInfo<RowKernelInfo<GrayRowKernel>> &info) {
+                         [](const testing::TestParamInfo<KernelInfo<GrayRowKernel>> &info) {
                              return std::string(info.param.name);
                          });
 
 TEST(GrayKernels, PortableKernelIsLastAndAlwaysAvailable) {
-    const RowKernelInfo<GrayRowKernel> &last = std::end(GrayRowKernels)[-1];
+    const KernelInfo<GrayRowKernel> &last = std::end(GrayRowKernels)[-1];
     EXPECT_TRUE(last.supported());
     EXPECT_EQ(last.run, grayRowsPortable);
 }

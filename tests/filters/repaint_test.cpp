@@ -11,13 +11,10 @@
 #include "core/dib.h"
 #include "filters/filters.h"
 #include "filters/repaint_rows.h"
+#include "kernel_names.h"
 #include "simd/cpu.h"
 
 using namespace tessel;
-
-namespace tessel {
-template <typename Run> void PrintTo(const RowKernelInfo<Run> &kernel, std::ostream *out) { *out << kernel.name; }
-} // namespace tessel
 
 namespace {
 
@@ -40,7 +37,7 @@ struct RepaintCase {
     std::int32_t pairs, width, height;
 };
 
-using RepaintKernel = RowKernelInfo<RepaintRowKernel>;
+using RepaintKernel = KernelInfo<RepaintRowKernel>;
 
 class RepaintRuns : public ::testing::TestWithParam<std::tuple<RepaintCase, RepaintKernel>> {};
 

@@ -8,12 +8,9 @@
 
 #include "core/dib.h"
 #include "filters/tone_rows.h"
+#include "kernel_names.h"
 
 using namespace tessel;
-
-namespace tessel {
-void PrintTo(const ToneRowKernelInfo &kernel, std::ostream *out) { *out << kernel.name; }
-} // namespace tessel
 
 namespace {
 

@@ -7,12 +7,9 @@
 
 #include "geometry/resize_plan.h"
 #include "geometry/resize_rows.h"
+#include "kernel_names.h"
 
 using namespace tessel;
-
-namespace tessel {
-void PrintTo(const ResizePairKernelInfo &kernel, std::ostream *out) { *out << kernel.name; }
-} // namespace tessel
 
 namespace {
 
