@@ -46,6 +46,30 @@ struct WriteFixture : ::testing::Test {
         for (std::size_t i = 0; i < info.size(); ++i) tshost::ints(v)[i] = info[i];
         return write("ts_DIBtoGIFex", {string(out), integer(image), variable(v)}, out);
     }
+    // Every allocation of writing image alone, then as the frames of an animation (frameArgs:
+    // the frame list and what follows it), fails in turn: each run fails with ErrOutOfMemory,
+    // leaves the image as it was and frees what it made.
+    void expectAllocationFailuresFreed(std::int32_t image, const std::vector<Arg> &frameArgs) {
+        TestHost::Block before = t.block(image);
+        std::string out = path();
+        for (int animation = 0; animation < 2; ++animation) {
+            std::int32_t ret = 0;
+            walkAllocations(
+                t,
+                [&] {
+                    std::vector<Arg> args = {string(out)};
+                    args.insert(args.end(), frameArgs.begin(), frameArgs.end());
+                    ret = animation ? t.call("ts_DIBtoGIFAni", args)
+                                    : t.call("ts_DIBtoGIF", {string(out), integer(image)});
+                    return ret == 0;
+                },
+                [&](std::int64_t) {
+                    EXPECT_EQ(ret, -1);
+                    EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
+                    EXPECT_EQ(t.block(image), before);
+                });
+        }
+    }
 };
 
 // The expected single-image file for an 8-bit picture, built from its parts.
@@ -325,24 +349,7 @@ TEST_F(WriteFixture, ReductionFailuresAreReportedAndFreed) {
     std::vector<std::uint32_t> colours;
     std::int32_t image = image24(
         t, 50, 40, [](std::int32_t k) { return std::uint32_t(k) * 0x0F0D0Bu & 0xFFFFFFu; }, &colours);
-    TestHost::Block before = t.block(image);
-    Variable &handles = t.ints({image});
-    std::string out = path();
-    for (int animation = 0; animation < 2; ++animation) {
-        std::int32_t ret = 0;
-        walkAllocations(
-            t,
-            [&] {
-                ret = animation ? t.call("ts_DIBtoGIFAni", {string(out), variable(handles)})
-                                : t.call("ts_DIBtoGIF", {string(out), integer(image)});
-                return ret == 0;
-            },
-            [&](std::int64_t) {
-                EXPECT_EQ(ret, -1);
-                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-                EXPECT_EQ(t.block(image), before);
-            });
-    }
+    expectAllocationFailuresFreed(image, {variable(t.ints({image}))});
 }
 
 // ---- animations ------------------------------------------------------------------------------
@@ -426,24 +433,7 @@ TEST_F(WriteFixture, AnimationArgumentsAreCheckedBeforeTheFileIsCreated) {
 TEST_F(WriteFixture, AllocationFailuresAreReportedAndFreed) {
     Picture p = makePicture(Kind::Gradient, 30, 20, 8);
     std::int32_t image = image8(p, greyPalette(256));
-    TestHost::Block before = t.block(image);
-    Variable &handles = t.ints({image, image});
-    std::string out = path();
-    for (int animation = 0; animation < 2; ++animation) {
-        std::int32_t ret = 0;
-        walkAllocations(
-            t,
-            [&] {
-                ret = animation ? t.call("ts_DIBtoGIFAni", {string(out), variable(handles), integer(2)})
-                                : t.call("ts_DIBtoGIF", {string(out), integer(image)});
-                return ret == 0;
-            },
-            [&](std::int64_t) {
-                EXPECT_EQ(ret, -1);
-                EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-                EXPECT_EQ(t.block(image), before);
-            });
-    }
+    expectAllocationFailuresFreed(image, {variable(t.ints({image, image})), integer(2)});
 }
 
 // ---- decoders no one here wrote ----------------------------------------------------------------
