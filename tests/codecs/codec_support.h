@@ -46,6 +46,13 @@ inline std::string slurp(const std::string &path) {
     return s.str();
 }
 
+// A BMP file whose info header is neither the 40-byte nor the 12-byte one (the later V4, V5 and
+// OS/2 2 headers): not a BMP file for this library.
+inline bool hasLaterBmpHeader(const std::string &path) {
+    const std::string head = slurp(path).substr(0, 18);
+    return head.size() == 18 && head[14] != 40 && head[14] != 12;
+}
+
 // Files of a suite folder whose names end with ext, sorted; empty when the suites are absent.
 inline std::vector<std::string> suiteFiles(const std::string &folder, const std::string &ext) {
     std::vector<std::string> out;

@@ -74,24 +74,15 @@ TEST(LoadAny, ReadersFailureCodesPassThrough) {
 TEST(LoadAny, SuiteFilesLoadOrFailCleanly) {
     std::string root = testdataDir();
     if (root.empty()) GTEST_SKIP() << "no test suites";
-    std::ifstream tsv(root + "/EXPECTATIONS.tsv");
     TestHost t;
     int loaded = 0;
-    for (std::string line; std::getline(tsv, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string path, format, expect;
-        std::getline(fields, path, '\t');
-        std::getline(fields, format, '\t');
-        std::getline(fields, expect, '\t');
+    for (const auto &[path, format, expect] : testsupport::suiteExpectations(root)) {
         SCOPED_TRACE(path);
         std::int64_t live = t.liveBlocks();
         std::int32_t ret = 0;
         std::int32_t h = load(t, "ts_ToDIB", root + "/" + path, &ret);
-        const std::string head = slurp(root + "/" + path).substr(0, 18);
-        const bool laterBmpHeader = format == "BMP" && head.size() == 18 && head[14] != 40 && head[14] != 12;
-        const bool readable = format == "BMP" || format == "JPEG" || format == "PNG" || format == "GIF";
-        if (expect == "decode" && readable && !laterBmpHeader) {
+        const bool laterBmpHeader = format == "BMP" && hasLaterBmpHeader(root + "/" + path);
+        if (expect == "decode" && testsupport::loadableFormat(format) && !laterBmpHeader) {
             EXPECT_EQ(ret, 0) << std::hex << t.lastError();
         }
         if (ret != 0) {

@@ -159,24 +159,15 @@ TEST(DetectType, SuiteFilesAreDetectedByContent) {
     if (root.empty()) GTEST_SKIP() << "no test suites";
     const std::map<std::string, std::int32_t> codes = {{"BMP", 1},  {"JPEG", 2}, {"PNG", 3},     {"GIF", 4},
                                                        {"TIFF", 5}, {"PCX", 8},  {"unknown", 0}, {"BMP-BA", 0}};
-    std::ifstream tsv(root + "/EXPECTATIONS.tsv");
-    std::string line;
     TestHost t;
     int checked = 0;
-    while (std::getline(tsv, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string path, format, expect;
-        std::getline(fields, path, '\t');
-        std::getline(fields, format, '\t');
-        std::getline(fields, expect, '\t');
+    for (const auto &[path, format, expect] : testsupport::suiteExpectations(root)) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(codes.count(format)) << format;
         std::int32_t type = -detect(t, root + "/" + path).ret;
         if (type == 0 && (expect == "error" || expect == "either")) continue;
         // BMP files with the later (V4, V5) headers are not BMP files for this library.
-        std::string head = slurp(root + "/" + path).substr(0, 18);
-        if (type == 0 && format == "BMP" && head.size() == 18 && head[14] != 40 && head[14] != 12) continue;
+        if (type == 0 && format == "BMP" && hasLaterBmpHeader(root + "/" + path)) continue;
         EXPECT_EQ(type, codes.at(format));
         ++checked;
     }

@@ -317,15 +317,10 @@ std::vector<std::string> linkPictures(const std::string &dir) {
     for (const auto &e : fs::directory_iterator(TESSEL_SOURCE_DIR "/examples/images"))
         link(e.path(),
              "bundled " + e.path().stem().string() + "-" + e.path().extension().string().substr(1) + " \xc3\xa9");
-    std::ifstream expectations(std::string(TESSEL_TESTDATA_DIR) + "/EXPECTATIONS.tsv");
     std::map<std::string, int> perSuite;
-    for (std::string line; std::getline(expectations, line);) {
-        std::istringstream fields(line);
-        std::string path, format, expect;
-        fields >> path >> format >> expect;
+    for (const auto &[path, format, expect] : testsupport::suiteExpectations(TESSEL_TESTDATA_DIR)) {
         std::string suite = path.substr(0, path.find('/'));
-        bool readable = format == "BMP" || format == "JPEG" || format == "PNG" || format == "GIF";
-        if (expect != "decode" || !readable || perSuite[suite] >= 4) continue;
+        if (expect != "decode" || !testsupport::loadableFormat(format) || perSuite[suite] >= 4) continue;
         ++perSuite[suite];
         fs::path file(path);
         link(fs::path(TESSEL_TESTDATA_DIR) / file,
