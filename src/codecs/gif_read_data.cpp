@@ -70,32 +70,27 @@ void turnRows(std::uint8_t *bits, std::int32_t width, std::int32_t height, std::
     }
 }
 
+// Whether the image data can be read twice (readTwice): a file that can tell where it is.
+bool canReadTwice(std::FILE *file) { return std::ftell(file) >= 0; }
+
 // Reads the image data through once without decoding, so that a file cut short fails before the
-// block changes, then again into the decoder. *twice false when the file cannot be read twice
-// (nothing read then). False with ErrFileRead.
-bool readTwice(std::FILE *file, LzwDecoder *d, bool *twice) {
+// block changes, then again into the decoder. False with ErrFileRead.
+bool readTwice(std::FILE *file, LzwDecoder *d) {
     long start = std::ftell(file);
-    *twice = start >= 0;
-    if (!*twice) return false;
+    if (start < 0) return fail(ErrFileRead);
     if (!readSubBlocks(file, nullptr)) return false;
-    if (std::fseek(file, start, SEEK_SET) != 0) {
-        setError(ErrFileRead);
-        return false;
-    }
+    if (std::fseek(file, start, SEEK_SET) != 0) return fail(ErrFileRead);
     return readSubBlocks(file, d);
 }
 
 // An 8-bit image whose rows have no padding, in stream order, is one run of indices: they are
 // decoded straight into the pixel block top-down, then the rows are turned bottom-up.
 // False with ErrFileRead or ErrOutOfMemory (block untouched, unless the file changes between the
-// two reads); *direct false when the file cannot be read twice (nothing read then).
-bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
-                   bool *direct) {
-    *direct = std::ftell(file) >= 0;
-    if (!*direct) return false;
+// two reads).
+bool decodeInPlace(std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file) {
     std::size_t total = std::size_t(width) * std::size_t(height);
     LzwDecoder d;
-    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !readTwice(file, &d, direct)) return false;
+    if (!lzwDecodeStartInto(&d, minCodeSize, bits, total) || !readTwice(file, &d)) return false;
     // String copies may have run up to LzwCopySlack bytes past the indices decoded.
     std::size_t written = std::min(total, lzwIndexCount(d) + LzwCopySlack);
     std::size_t rows = (written + std::size_t(width) - 1) / std::size_t(width);
@@ -135,14 +130,12 @@ void finishRows(RowTarget &t, const std::uint8_t *partial, std::size_t have) {
 
 // Decodes through a window of the output, packing each row into the block as it completes.
 // The file is read twice (see readTwice); false with ErrFileRead or ErrOutOfMemory (block
-// untouched), *windowed false when the file cannot be read twice (nothing read then).
-bool decodeRows(RowTarget &t, int minCodeSize, std::FILE *file, bool *windowed) {
-    *windowed = std::ftell(file) >= 0;
-    if (!*windowed) return false;
+// untouched).
+bool decodeRows(RowTarget &t, int minCodeSize, std::FILE *file) {
     LzwDecoder d;
     if (!lzwDecodeStartRows(&d, minCodeSize, std::size_t(t.width) * std::size_t(t.height),
                             {placeRow, &t, std::size_t(t.width)}) ||
-        !readTwice(file, &d, windowed))
+        !readTwice(file, &d))
         return false;
     std::size_t have = 0;
     const std::uint8_t *partial = lzwDecodeFlushRows(&d, &have);
@@ -174,12 +167,13 @@ bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
         return false;
     }
     RowTarget t{bits, width, height, dibDepth, interlaced, dibStride(width, dibDepth)};
-    bool twice = false, ok = false;
-    if (dibDepth == 8 && !interlaced && width > 0 && height > 0 && width % 4 == 0)
-        ok = decodeInPlace(bits, width, height, minCodeSize, file, &twice);
-    else if (width > 0 && height > 0)
-        ok = decodeRows(t, minCodeSize, file, &twice);
-    if (!twice) ok = decodeWhole(t, minCodeSize, file);
+    bool ok;
+    if (width <= 0 || height <= 0 || !canReadTwice(file))
+        ok = decodeWhole(t, minCodeSize, file);
+    else if (dibDepth == 8 && !interlaced && width % 4 == 0)
+        ok = decodeInPlace(bits, width, height, minCodeSize, file);
+    else
+        ok = decodeRows(t, minCodeSize, file);
     if (ok) *depth = dibDepth;
     return ok;
 }

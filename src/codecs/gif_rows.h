@@ -8,28 +8,28 @@
 
 namespace tessel {
 
+// The interlace passes: the first image row of each and the step between its rows.
+inline constexpr std::int32_t InterlaceFirst[4] = {0, 4, 2, 1}, InterlaceStep[4] = {8, 8, 4, 2};
+
 // Calls visit(imageRow) for every image row (0 = top) in stream order.
 template <typename Visit> void forEachStreamRow(std::int32_t height, bool interlaced, Visit visit) {
     if (!interlaced) {
         for (std::int32_t r = 0; r < height; ++r) visit(r);
         return;
     }
-    static constexpr std::int32_t first[4] = {0, 4, 2, 1};
-    static constexpr std::int32_t step[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
-        for (std::int32_t r = first[pass]; r < height; r += step[pass]) visit(r);
+        for (std::int32_t r = InterlaceFirst[pass]; r < height; r += InterlaceStep[pass]) visit(r);
 }
 
 // The image row (0 = top) that stream row streamRow (0 = first) of an image height rows high is.
 inline std::int32_t imageRowOf(std::int32_t streamRow, std::int32_t height, bool interlaced) {
     if (!interlaced) return streamRow;
-    static constexpr std::int32_t first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 3; ++pass) {
-        std::int32_t rows = (height - first[pass] + step[pass] - 1) / step[pass];
-        if (streamRow < rows) return first[pass] + step[pass] * streamRow;
+        std::int32_t rows = (height - InterlaceFirst[pass] + InterlaceStep[pass] - 1) / InterlaceStep[pass];
+        if (streamRow < rows) return InterlaceFirst[pass] + InterlaceStep[pass] * streamRow;
         streamRow -= std::max(rows, 0);
     }
-    return 1 + 2 * streamRow;
+    return InterlaceFirst[3] + InterlaceStep[3] * streamRow;
 }
 
 // The DIB depth the reader packs into for a colour-table bit count (or a DIB depth):
