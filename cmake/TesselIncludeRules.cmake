@@ -1,0 +1,41 @@
+# Run as a test (cmake -DROOT=<source tree> -P TesselIncludeRules.cmake). The include folders keep
+# the layers apart, but a quoted include is first looked up beside the file that names it, which
+# no include folder controls: `#include "../hostapi/handle_table.h"` in src/codecs/ would build.
+# So: no file of src/ names a header through "..", and a file of tests/ may reach through ".."
+# only headers of tests/ (an export test must not reach src/ that way).
+cmake_minimum_required(VERSION 3.20)
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT is not set")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+set(broken "")
+file(GLOB_RECURSE sources ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp)
+foreach(file ${sources})
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  get_filename_component(dir ${file} DIRECTORY)
+  file(RELATIVE_PATH shown ${ROOT} ${file})
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" name "${line}")
+    if(IS_ABSOLUTE "${name}")
+      list(APPEND broken "${shown}: ${name} (an absolute path)")
+    elseif(name MATCHES "(^|/)\\.\\.(/|$)")
+      get_filename_component(target ${dir}/${name} ABSOLUTE)
+      if(shown MATCHES "^src/")
+        list(APPEND broken "${shown}: ${name} (a layer's header goes through its include folder)")
+      else()
+        string(FIND "${target}" "${ROOT}/tests/" at)
+        if(NOT at EQUAL 0)
+          list(APPEND broken "${shown}: ${name} (leaves tests/)")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(broken)
+  list(JOIN broken "\n  " text)
+  message(FATAL_ERROR "Includes that go around the include folders:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files of src/ and tests/ checked")
