@@ -20,8 +20,7 @@ namespace {
 // VectorPixels per block go through the vectors; a few more pixels of each block are looked up
 // byte by byte, which keeps the load ports busy while the vector ports are. Measured in cache:
 // with one table 4 such pixels gain 5 % (8 gain nothing), with three tables 8 gain 8 %.
-constexpr std::size_t VectorPixels = 32, OneTableScalarPixels = 4, ThreeTableScalarPixels = 8,
-                      PrefetchDistance = 1024;
+constexpr std::size_t VectorPixels = 32, OneTableScalarPixels = 4, ThreeTableScalarPixels = 8, PrefetchDistance = 1024;
 
 struct Slices {
     __m256i low[8], high[8]; // both lanes alike
@@ -88,8 +87,7 @@ TESSEL_TARGET_AVX2 __m256i pick(const Avx2Tables &t, __m256i a, __m256i b, __m25
 // Each store may change a table as far as the compiler knows, so the bytes stay apart (merged
 // into wider stores they would take shifts on the vector ports' neighbours).
 template <std::size_t Pixels> void scalarPixels(std::uint8_t *p, const ToneTable &t) {
-    for (std::size_t x = 0; x < Pixels; ++x, p += 3)
-        p[0] = t.blue[p[0]], p[1] = t.green[p[1]], p[2] = t.red[p[2]];
+    for (std::size_t x = 0; x < Pixels; ++x, p += 3) p[0] = t.blue[p[0]], p[1] = t.green[p[1]], p[2] = t.red[p[2]];
 }
 
 // Byte q of vector k holds channel (2k + q) % 3 (0 blue, 1 green, 2 red).
