@@ -11,6 +11,11 @@
 
 namespace {
 
+// Larger images are skipped: each input is expanded, copied, compressed and expanded again, so
+// its cost grows with the area it declares, while a run or a delta reaches any pixel of a
+// 1,024 x 1,024 image already.
+constexpr std::int64_t MaxPixels = 1 << 20;
+
 struct Options {
     std::int32_t width, height;
     std::uint16_t bits;
@@ -41,7 +46,7 @@ bool parseOptions(const std::uint8_t *data, std::size_t size, Options *o) {
         o->stream = data + 4;
         o->length = size - 4;
     }
-    return std::int64_t(o->width) * o->height <= (1 << 22);
+    return std::int64_t(o->width) * o->height <= MaxPixels;
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // minimum colour-bit count (bits 4-7). Images of more than 16 M pixels are skipped: every pixel
 // byte of a loaded image is read here, so such a header alone costs up to a gigabyte of reading,
 // which says nothing new and stalls the fuzzer (what such files cost the reader itself is
-// bounded by the small-input cost tests).
+// bounded by the small-input cost tests). Images beyond the fuzzers' block cap fail as out of
+// memory (see block_cap.h).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "block_cap.h"
 #include "codecs/gif.h"
 #include "gif_fuzz_image.h"
 
@@ -24,6 +26,7 @@ int memoryFile() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzzcap::capBlocks();
     giffuzz::FirstImage first;
     if (giffuzz::findFirstImage(data, size, &first) && std::uint64_t(first.width) * first.height > (1u << 24)) return 0;
     int fd = memoryFile();

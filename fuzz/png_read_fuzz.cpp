@@ -1,10 +1,12 @@
 // The PNG readers on arbitrary bytes, read from memory exactly as from a file of that length:
 // the image reader, the alpha reader and the information query (with request bits from the
 // input). A loaded image is also written out again with options taken from the input, so the
-// writers see every shape the reader makes.
+// writers see every shape the reader makes. Images beyond the fuzzers' block cap fail as out of
+// memory (see block_cap.h).
 #include <cstdint>
 #include <cstdio>
 
+#include "block_cap.h"
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 
@@ -23,6 +25,7 @@ std::uint32_t wordAt(const std::uint8_t *data, std::size_t size, std::size_t at)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzzcap::capBlocks();
     if (size == 0) return 0;
     if (tessel::StdioFile in = memoryFile(data, size)) {
         tessel::DibPtr dib = tessel::readPngStream(in.get());
