@@ -82,8 +82,10 @@ std::vector<std::string> declaredExports() {
 TEST(TesselRun, HelpDescribesUsageAndStatements) {
     Outcome r = runTessel({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char *part : {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name",
-                             "sdim name", "print value", "errname(code)", "stat", "refstr", "host error N"})
+    for (const char *part :
+         {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name", "sdim name", "print value",
+          "errname(code)", "stat", "refstr", "host error N", "blank name", "min(a, b, ...)", "unreadable(path)",
+          "Exit status:", "  2    a wrong command line", "  n    the script stopped at exit n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     EXPECT_EQ(runTessel({"-h"}).out, r.out);
 }
