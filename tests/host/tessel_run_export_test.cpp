@@ -485,10 +485,12 @@ TEST(Thumbnails, EachFailureKindHasItsReason) {
 TEST(Thumbnails, TransparencyLiesOnTheBackground) {
     if (!testhost::pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
     std::string dir = testhost::scratchDir("thumbnail-background");
-    // alpha PNGs (colour and grey) and a transparent GIF; every corner of each is transparent
+    // alpha PNGs (colour and grey), PNGs with one transparent colour (tRNS: a palette entry, an
+    // RGB colour, a grey level) and a transparent GIF
     std::vector<std::string> files{TESSEL_SOURCE_DIR "/examples/images/disc.png"};
-    for (const char *suite : {"pngsuite/basn6a08.png", "pngsuite/basn4a08.png", "pngsuite/basn6a16.png",
-                              "pngsuite/basn4a16.png", "giflib/pic/x-trans.gif"})
+    for (const char *suite :
+         {"pngsuite/basn6a08.png", "pngsuite/basn4a08.png", "pngsuite/basn6a16.png", "pngsuite/basn4a16.png",
+          "pngsuite/tbbn3p08.png", "pngsuite/tbrn2c08.png", "pngsuite/tbwn0g16.png", "giflib/pic/x-trans.gif"})
         if (std::filesystem::exists(std::string(TESSEL_TESTDATA_DIR) + "/" + suite))
             files.push_back(std::string(TESSEL_TESTDATA_DIR) + "/" + suite);
     if (files.size() == 1) std::cout << "[ SKIPPED  ] the suites' alpha PNGs and transparent GIF are not at hand\n";
