@@ -450,6 +450,8 @@ TEST(Thumbnails, EachFailureKindHasItsReason) {
         std::string file, content, line;
     } cases[] = {
         {"in/missing.jpg", none, "in/missing.jpg: skipped, not found"},
+        {"in/*.none", none,
+         "in/*.none: skipped, no file matches this pattern (--ignore-case matches names in any case)"},
         {"in/folder.png", none, "in/folder.png: skipped, a folder"},
         {"in/empty.gif", "", "in/empty.gif: skipped, empty"},
         {"in/notes.txt", "not a picture at all\n", "in/notes.txt: skipped, not a picture"},
@@ -471,7 +473,7 @@ TEST(Thumbnails, EachFailureKindHasItsReason) {
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     for (const Case &c : cases) EXPECT_EQ(lineFor(r.out, c.file), c.line) << r.out;
-    EXPECT_NE(r.out.find("\n1 written, 9 skipped\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 written, 10 skipped\n"), std::string::npos) << r.out;
     // the GIF without its trailer made the thumbnail the whole file would
     if (testhost::pillowAvailable()) {
         testhost::PillowImage made = testhost::pillowDecode(dir + "/out/no-trailer.png", "RGB");
