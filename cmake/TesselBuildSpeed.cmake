@@ -5,11 +5,12 @@
 # Where a clean build's time goes (ninja's log): the test programs' sources, each a few seconds
 # of compiling gtest's headers and its macros' code, and in the sanitizer tree the tests' run.
 # The library itself is built exactly as before in the Release tree; what changes is
-#   - the test programs' own sources are compiled with gtest's header precompiled, and at -O1 in
-#     the Release tree (the code under test keeps -O3: it is in the library's objects);
+#   - the test programs' own sources are compiled with gtest's header precompiled, and at -O0 in
+#     both trees (the code under test keeps its level: it is in the library's objects; -O1 and up
+#     also wake GCC 12's false array-bounds warnings inside the standard library);
 #   - the sanitizer tree builds the library at -O1 (the level the sanitizers' authors advise:
-#     every check stays, the tests run about twice as fast) and its test sources at -O0, both
-#     with line tables only (-g1: reports still name file and line);
+#     every check stays, the tests run about twice as fast), with line tables only (-g1: reports
+#     still name file and line);
 #   - everything links with lld where the toolchain has it (scripts/packages.txt installs it).
 
 option(TESSEL_FAST_LINKER "Link with lld where the toolchain has it" ON)
@@ -36,10 +37,8 @@ function(tessel_speed_up_tests)
       continue()
     endif()
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-    if(TESSEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    if(CMAKE_BUILD_TYPE MATCHES "^(Release|Debug)$")
       target_compile_options(${target} PRIVATE -O0)
-    elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-      target_compile_options(${target} PRIVATE -O1)
     endif()
   endforeach()
 endfunction()
