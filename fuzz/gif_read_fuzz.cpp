@@ -18,6 +18,20 @@
 
 namespace {
 
+// Reads every pixel byte, so that a block shorter than its header says is caught by the
+// sanitizer. The loop is not traced for coverage: it has none to find, and tracing its compare
+// on every byte took most of the fuzzer's time.
+#ifdef __clang__
+__attribute__((no_sanitize("coverage")))
+#endif
+void touchPixels(const std::uint8_t *bits, std::uint32_t count) {
+    volatile std::uint8_t sum = 0;
+    std::uint8_t s = 0;
+    for (std::uint32_t i = 0; i < count; ++i) s = std::uint8_t(s + bits[i]);
+    sum = s;
+    (void)sum;
+}
+
 int memoryFile() {
     static int fd = memfd_create("gif_read_fuzz", 0);
     return fd;
@@ -39,10 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  (options & 8 ? tessel::GifMinColourBits : 0u);
     info.minColourBits = options >> 4;
     tessel::DibPtr dib = tessel::readGif(path, options & 1 ? &info : nullptr);
-    if (dib) {
-        // Touch every pixel byte so that a block shorter than its header says would be caught.
-        volatile std::uint8_t sum = 0;
-        for (std::uint32_t i = 0; i < dib->imageBytes; ++i) sum = std::uint8_t(sum + dib->bits[i]);
-    }
+    if (dib) touchPixels(dib->bits, dib->imageBytes);
     return 0;
 }
