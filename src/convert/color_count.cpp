@@ -160,10 +160,7 @@ Counted countPlain(const DibHandle *dib, std::uint32_t limit, std::uint32_t *cou
 
 Counted countValues(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
     *count = 0;
-    if (!dib) {
-        setError(ErrNoImage);
-        return Counted::Failed;
-    }
+    if (!dib) return fail(ErrNoImage, Counted::Failed);
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return Counted::Failed;
     return countPlain(plain.dib, limit, count);
@@ -178,7 +175,7 @@ std::uint32_t countColors(const DibHandle *dib) {
 
 bool countColoursUpTo(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
     Counted c = countValues(dib, limit, count);
-    if (c == Counted::NoSet) setError(ErrOutOfMemory);
+    if (c == Counted::NoSet) return fail(ErrOutOfMemory);
     return c == Counted::Ok;
 }
 

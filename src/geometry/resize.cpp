@@ -61,10 +61,7 @@ bool preparePass(std::uint32_t n, std::uint32_t m, bool across, Pass *pass) {
         else
             reduceTaps(pass->sc, m, pass->taps.get());
     }
-    if (!pass->taps || !pass->sums || (across && !prepareLine(n, m, pass))) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!pass->taps || !pass->sums || (across && !prepareLine(n, m, pass))) return fail(ErrOutOfMemory);
     return true;
 }
 
@@ -160,10 +157,7 @@ void targetSize(const BitmapInfoHeader &h, std::int32_t *width, std::int32_t *he
 } // namespace
 
 bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     const BitmapInfoHeader before = dibHeader(dib);
     targetSize(before, &width, &height);
     bool changeWidth = width != before.biWidth, changeHeight = height != before.biHeight;
