@@ -10,6 +10,7 @@
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
 #include "convert/to8bit.h"
+#include "core/colour.h"
 #include "core/error.h"
 #include "dib/rle.h"
 
@@ -87,10 +88,9 @@ bool writePiece(std::FILE *file, const Piece &p) {
 std::uint8_t colourIndex(const PreparedImage &image, std::int32_t value, bool isIndex) {
     if (isIndex) return std::uint8_t(std::clamp(value, 0, 255));
     const RgbQuad *palette = dibPalette(image.dib.get());
+    const BgrPixel wanted = toBgr(ScriptColour{std::uint32_t(value)});
     for (std::uint32_t i = 0; i < image.colourCount; ++i)
-        if (palette[i].red == std::uint8_t(value >> 16) && palette[i].green == std::uint8_t(value >> 8) &&
-            palette[i].blue == std::uint8_t(value))
-            return std::uint8_t(i);
+        if (toBgr(palette[i]) == wanted) return std::uint8_t(i);
     return 0;
 }
 

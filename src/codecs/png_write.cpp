@@ -10,6 +10,7 @@
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_common.h"
+#include "core/colour.h"
 #include "core/error.h"
 #include "dib/pixel.h"
 #include "dib/rle.h"
@@ -65,8 +66,9 @@ bool prepareRows(PngWriter *w) {
 }
 
 // Colours in the record are 0x00RRGGBB.
+BgrPixel recordColour(std::int32_t colour) { return toBgr(ScriptColour{std::uint32_t(colour)}); }
 bool sameColour(const png_color &c, std::int32_t colour) {
-    return c.red == ((colour >> 16) & 255) && c.green == ((colour >> 8) & 255) && c.blue == (colour & 255);
+    return BgrPixel{c.blue, c.green, c.red} == recordColour(colour);
 }
 
 void setHeader(PngWriter *w) {
@@ -136,7 +138,8 @@ void setPaletteExtras(PngWriter *w) {
 void setColourExtras(PngWriter *w) {
     const PngInfo &o = w->options;
     auto colour16 = [](std::int32_t c) {
-        return png_color_16{0, png_uint_16((c >> 16) & 255), png_uint_16((c >> 8) & 255), png_uint_16(c & 255), 0};
+        const BgrPixel p = recordColour(c);
+        return png_color_16{0, p.red, p.green, p.blue, 0};
     };
     if ((o.flags & PngBackground) && !(o.flags & PngBackgroundIndex)) {
         png_color_16 bkgd = colour16(o.background);

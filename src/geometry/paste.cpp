@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "convert/to24bit.h"
+#include "core/colour.h"
 #include "core/error.h"
 #include "geometry/geometry.h"
 #include "simd/cpu.h"
@@ -73,10 +74,10 @@ void pasteBlend(const PasteContext &c, const PasteRun &r) {
 void pasteColorKey(const PasteContext &c, const PasteRun &r) {
     auto key = std::uint32_t(c.param);
     if (key > 0xFFFFFF) return pasteCopy(c, r);
-    const std::uint8_t k[3] = {std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)};
+    const BgrPixel k = toBgr(ColourRef{key});
     auto keyed = [&](std::int32_t p) {
         const std::uint8_t *s = r.in + 3 * std::size_t(p);
-        return s[0] == k[0] && s[1] == k[1] && s[2] == k[2];
+        return s[0] == k.blue && s[1] == k.green && s[2] == k.red;
     };
     for (std::int32_t p = 0; p < r.count;) {
         std::int32_t start = p;

@@ -7,6 +7,7 @@
 #include "alloc_walk.h"
 #include "pixel_bytes.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -195,7 +196,7 @@ TEST(DIBto16BitEx, NoDiffusionIsThePlainConversion) {
     for (Masks m : {Masks{0, 0, 0}, m565}) {
         std::int32_t a = colourImage(t, 23, 11, colours), b = colourImage(t, 23, 11, colours);
         ASSERT_EQ(to16(t, a, m), 0);
-        ASSERT_EQ(to16Ex(t, b, 0x100000, m), 0);
+        ASSERT_EQ(to16Ex(t, b, tessel::DitherNone, m), 0);
         EXPECT_EQ(t.block(a), t.block(b));
         t.deleteImage(a);
         t.deleteImage(b);

@@ -55,7 +55,8 @@ TEST(TurnDIBex, MatchesThePixelByPixelReference) {
                 ASSERT_TRUE(source);
                 tessel::DibPtr expected = reference::angle::turned(source.get(), a, background);
                 ASSERT_TRUE(expected);
-                ASSERT_TRUE(tessel::turnDibByAngle(source.get(), a, background));
+                ASSERT_TRUE(tessel::turnDibByAngle(source.get(), a,
+                                                   tessel::toBgr(tessel::ScriptColour{std::uint32_t(background)})));
                 ASSERT_TRUE(reference::sameDib(source.get(), expected.get()));
             }
 }
