@@ -7,6 +7,7 @@
 #include "codecs/file_owner.h"
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_error.h"
+#include "codecs/jpeg_file_source.h"
 #include "core/error.h"
 
 namespace tessel {
@@ -161,7 +162,12 @@ bool decodeJpeg(JpegReader *r) {
     r->cinfo.err = installJpegErrors(&r->errors);
     jpeg_create_decompress(&r->cinfo);
     r->cinfo.mem->max_memory_to_use = JpegMemoryLimit;
-    jpeg_stdio_src(&r->cinfo, r->file);
+    // The reduced decode is the one whose time is mostly the Huffman decoding that the larger
+    // buffer speeds up; the whole-picture loads keep libjpeg's standard source.
+    if (r->cover)
+        useJpegFileSource(&r->cinfo, r->file);
+    else
+        jpeg_stdio_src(&r->cinfo, r->file);
     jpeg_read_header(&r->cinfo, TRUE);
     decodeColourAsBgr(&r->cinfo);
     chooseScale(r);

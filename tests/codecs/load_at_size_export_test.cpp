@@ -158,6 +158,35 @@ TEST(LoadAtSize, FailsAsTheLoadDoes) {
     }
 }
 
+// Damaged and truncated JPEG files (and every other JPEG of the suites) load or fail at a
+// size as they do whole, with the same error code; a truncated one cut at any of a few points.
+TEST(LoadAtSize, DamagedJpegFilesFailOrLoadAsTheWholeLoadDoes) {
+    std::string root = testdataDir();
+    if (root.empty()) GTEST_SKIP() << "no test suites";
+    std::vector<std::string> files;
+    for (const auto &e : testsupport::suiteExpectations(root))
+        if (e.format == "JPEG") files.push_back(root + "/" + e.path);
+    std::string dir = scratchDir("load-at-size-cut");
+    std::string photo = slurp(root + "/wuffs/harvesters.jpeg");
+    for (std::size_t cut : {std::size_t(2), std::size_t(700), photo.size() / 3, photo.size() - 2}) {
+        files.push_back(dir + "/cut" + std::to_string(cut) + ".jpg");
+        std::ofstream(files.back(), std::ios::binary) << photo.substr(0, cut);
+    }
+    TestHost t;
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        t.clearError();
+        std::int32_t whole = load(t, "ts_ToDIB", file);
+        std::int32_t wholeError = t.lastError();
+        t.clearError();
+        std::int32_t atSize = loadAtSize(t, file, {40, -1});
+        EXPECT_EQ(atSize != 0, whole != 0);
+        EXPECT_EQ(t.lastError(), wholeError);
+        t.deleteImage(whole);
+        t.deleteImage(atSize);
+    }
+}
+
 TEST(LoadAtSize, AllocationFailuresLeaveNoImage) {
     std::string root = testdataDir();
     if (root.empty()) GTEST_SKIP() << "no test suites";
