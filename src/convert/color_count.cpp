@@ -21,6 +21,12 @@ struct SeenSet {
         words = allocArray<std::uint64_t>(std::size_t((values + 63) / 64));
         return bool(words);
     }
+    void mark(std::uint32_t v) { words[v >> 6] |= std::uint64_t(1) << (v & 63); }
+    std::uint32_t marked(std::size_t wordCount) const {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < wordCount; ++i) n += std::uint32_t(std::popcount(words[i]));
+        return n;
+    }
     // 1 when v is new.
     std::uint32_t add(std::uint32_t v) {
         std::uint64_t &w = words[v >> 6];
@@ -89,7 +95,15 @@ template <unsigned Bytes> std::uint32_t pixelAt(const std::uint8_t *row, std::si
     return v;
 }
 
-template <unsigned Bytes>
+// Marks v, and with Counting says whether it is new; without, the set is counted at the end,
+// and a marking is a plain OR with nothing waiting on the word it read.
+template <bool Counting> std::uint32_t markValue(SeenSet &set, std::uint32_t v) {
+    if constexpr (Counting) return set.add(v);
+    set.mark(v);
+    return 0;
+}
+
+template <unsigned Bytes, bool Counting>
 std::uint32_t markBandRows(const Image &im, std::int32_t y, std::int32_t band, std::uint32_t mask, SeenSet &set) {
     const std::uint8_t *rows[Bands];
     std::int32_t k = 0;
@@ -99,22 +113,28 @@ std::uint32_t markBandRows(const Image &im, std::int32_t y, std::int32_t band, s
     std::uint32_t n = 0;
     if (k == Bands)
         for (std::size_t x = 0; x < last; ++x)
-            for (const std::uint8_t *row : rows) n += set.add(pixelAt<Bytes>(row, x, false) & mask);
+            for (const std::uint8_t *row : rows) n += markValue<Counting>(set, pixelAt<Bytes>(row, x, false) & mask);
     for (std::int32_t r = 0; r < k; ++r)
         for (std::size_t x = k == Bands ? last : 0; x <= last; ++x)
-            n += set.add(pixelAt<Bytes>(rows[r], x, x == last) & mask);
+            n += markValue<Counting>(set, pixelAt<Bytes>(rows[r], x, x == last) & mask);
     return n;
 }
 
-// Values pixel AND mask, where every such value is below the set's size. Stops after the rows
-// in which the count passed the limit.
+// Values pixel AND mask, where every such value is below the set's size. With a limit, stops
+// after the rows in which the count passed it; without (UINT32_MAX), counts the set once at
+// the end.
 template <unsigned Bytes>
 Counted countDirect(const Image &im, std::uint32_t mask, std::uint32_t limit, std::uint32_t *count) {
     SeenSet set;
     if (!set.allocate(std::uint64_t(mask) + 1)) return Counted::NoSet;
     const std::int32_t band = (im.height + Bands - 1) / Bands;
     std::uint32_t n = 0;
-    for (std::int32_t y = 0; y < band && n <= limit; ++y) n += markBandRows<Bytes>(im, y, band, mask, set);
+    if (limit == UINT32_MAX) {
+        for (std::int32_t y = 0; y < band; ++y) markBandRows<Bytes, false>(im, y, band, mask, set);
+        n = set.marked(std::size_t((std::uint64_t(mask) + 64) / 64));
+    } else {
+        for (std::int32_t y = 0; y < band && n <= limit; ++y) n += markBandRows<Bytes, true>(im, y, band, mask, set);
+    }
     *count = n;
     return Counted::Ok;
 }
