@@ -47,7 +47,7 @@ void turnBy(benchmark::State &state, bool quarter) {
         if (quarter)
             turnDib(dib.get(), 90);
         else
-            turnDibByAngle(dib.get(), 45000, 0);
+            turnDibByAngle(dib.get(), 45000, BgrPixel{});
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * source->imageBytes);
 }

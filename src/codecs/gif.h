@@ -7,22 +7,12 @@
 #include <span>
 
 #include "core/dib.h"
+#include "tessel/options.h"
 
 namespace tessel {
 
-enum GifFlag : std::uint32_t {
-    GifPlaced = 0x1,               // the image does not cover its logical screen exactly
-    GifTransparent = 0x8,          // a transparent colour is given
-    GifBackground = 0x10,          // a background colour is given (the file has a global table)
-    GifInterlaced = 0x80,          // rows in the four-pass interlace order
-    GifBackgroundIndex = 0x10000,  // background is a colour-table index, not a colour
-    GifTransparentIndex = 0x20000, // transparent is a colour-table index, not a colour
-    GifDictionaryGiven = 0x80000,  // writer: dictionarySize bounds the LZW dictionary
-    GifNoCompression = 0x100000,   // writer: literal codes only
-    GifMinColourBits = 0x200000,   // minColourBits is given
-};
-
-// Colours are 0x00RRGGBB (red in bits 16-23) unless the matching index flag is set.
+// flags holds GifFlag bits. Colours are 0x00RRGGBB (red in bits 16-23) unless the matching
+// index flag is set.
 struct GifInfo {
     std::uint32_t flags = 0;
     std::int32_t transparent = 0;

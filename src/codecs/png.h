@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/dib.h"
+#include "tessel/options.h"
 
 namespace tessel {
 
@@ -18,24 +19,9 @@ DibPtr readPngStream(std::FILE *file);
 // non-zero writes Adam7. The image is never changed.
 bool writePng(const char *fileName, const DibHandle *dib, int interlaced);
 
-// The PngInfo record's flag bits, shared by the extended writer (options) and the
-// information query (request and result bits).
-enum PngFlag : std::uint32_t {
-    PngCompressionLevel = 0x1,
-    PngFilter = 0x2,
-    PngGamma = 0x4,
-    PngTransparent = 0x8,
-    PngBackground = 0x10,
-    PngComment = 0x20,
-    PngCommentCompressed = 0x40,
-    PngInterlaced = 0x80,
-    PngTime = 0x100,
-    PngBackgroundIndex = 0x10000,
-    PngTransparentIndex = 0x20000,
-};
-
-// What a PNG says about its image, and the extended writer's options. Colours are 0x00RRGGBB
-// unless the matching index flag is set.
+// What a PNG says about its image, and the extended writer's options; flags holds PngFlag bits,
+// shared by the extended writer (options) and the information query (request and result bits).
+// Colours are 0x00RRGGBB unless the matching index flag is set.
 struct PngInfo {
     std::uint32_t flags = 0;
     std::int32_t compressionLevel = 0;

@@ -10,7 +10,9 @@
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_common.h"
+#include "core/colour.h"
 #include "core/error.h"
+#include "dib/pixel.h"
 #include "dib/rle.h"
 
 namespace tessel {
@@ -55,7 +57,7 @@ bool prepareRows(PngWriter *w) {
     for (std::int32_t y = 0; y < h.biHeight; ++y)
         w->rows[y] = const_cast<png_bytep>(dibRow(w->source, h.biHeight - 1 - y));
     if (!isPaletteDepth(h.biBitCount)) return true;
-    w->paletteCount = int(std::min<std::uint32_t>(paletteEntries(h), 1u << h.biBitCount));
+    w->paletteCount = int(std::min<std::uint32_t>(colourTableEntries(w->source), 1u << h.biBitCount));
     w->palette = allocArray<png_color>(std::size_t(w->paletteCount));
     if (!w->palette) return false;
     const RgbQuad *quads = dibPalette(w->source);
@@ -64,8 +66,9 @@ bool prepareRows(PngWriter *w) {
 }
 
 // Colours in the record are 0x00RRGGBB.
+BgrPixel recordColour(std::int32_t colour) { return toBgr(ScriptColour{std::uint32_t(colour)}); }
 bool sameColour(const png_color &c, std::int32_t colour) {
-    return c.red == ((colour >> 16) & 255) && c.green == ((colour >> 8) & 255) && c.blue == (colour & 255);
+    return BgrPixel{c.blue, c.green, c.red} == recordColour(colour);
 }
 
 void setHeader(PngWriter *w) {
@@ -135,7 +138,8 @@ void setPaletteExtras(PngWriter *w) {
 void setColourExtras(PngWriter *w) {
     const PngInfo &o = w->options;
     auto colour16 = [](std::int32_t c) {
-        return png_color_16{0, png_uint_16((c >> 16) & 255), png_uint_16((c >> 8) & 255), png_uint_16(c & 255), 0};
+        const BgrPixel p = recordColour(c);
+        return png_color_16{0, p.red, p.green, p.blue, 0};
     };
     if ((o.flags & PngBackground) && !(o.flags & PngBackgroundIndex)) {
         png_color_16 bkgd = colour16(o.background);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "core/colour.h"
 #include "core/dib.h"
+#include "tessel/options.h"
 
 namespace tessel {
 
@@ -18,11 +20,8 @@ bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height);
 bool turnDib(DibHandle *dib, std::int32_t degrees);
 
 // Turns by any angle (thousandths of a degree, clockwise as displayed) onto a background
-// colour given as 0x00RRGGBB; the result is 24-bit.
-bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t background);
-
-// How a paste combines source and destination.
-enum PasteMode : std::int32_t { PasteCopy, PasteBlend, PasteColourKey, PasteEdgeFade, PasteAlphaMask };
+// colour; the result is 24-bit.
+bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, BgrPixel background);
 
 // What a paste reads and where it writes (positions count from the top-left as displayed).
 struct PasteRequest {

@@ -121,7 +121,7 @@ std::int32_t turnedSide(double a, double b) {
 
 } // namespace
 
-bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t background) {
+bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, BgrPixel background) {
     if (!dib) return fail(ErrNoImage);
     std::int32_t a = reduceAngle(milliDegrees);
     if (a == 0) return convertTo24Bit(dib);
@@ -135,7 +135,6 @@ bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t back
     if (!inFixedRange(W + H + double(nw) + nh)) return fail(ErrOutOfMemory);
     DibPtr result = blank24Like(before, nw, nh);
     if (!result || !convertTo24Bit(dib)) return false;
-    auto bg = std::uint32_t(background);
     Sampler s{dib,
               before.biWidth,
               before.biHeight,
@@ -146,7 +145,7 @@ bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, std::int32_t back
               y0,
               x0 >= 0 ? 0.5 : -0.5,
               y0 >= 0 ? 0.5 : -0.5,
-              {std::uint8_t(bg), std::uint8_t(bg >> 8), std::uint8_t(bg >> 16)}};
+              {background.blue, background.green, background.red}};
     turnPixels(s, result.get());
     adoptDib(dib, std::move(result));
     return true;

@@ -11,6 +11,12 @@ namespace {
 
 using Int = IntArg<>;
 
+// A colour (0x00RRGGBB, default black) as the pixel it stands for.
+struct ColourArg {
+    using Value = BgrPixel;
+    static Value read(ArgReader &r) { return pixelFromScript(fetchIntOr(r.call, 0)); }
+};
+
 // The script's mode number (anything unknown copies) and the parameter as its mode reads it;
 // false with the error set for an unknown mask handle.
 bool adjustPaste(std::int32_t mode, PasteRequest *r) {
@@ -31,7 +37,7 @@ bool adjustPaste(std::int32_t mode, PasteRequest *r) {
 
 TS_EXPORT_FUNCTION(ts_ResizeDIB) { return callExport<resizeDib, ImageArg, IntArg<>, IntArg<>>(call); }
 TS_EXPORT_FUNCTION(ts_TurnDIB) { return callExport<turnDib, ImageArg, IntArg<>>(call); }
-TS_EXPORT_FUNCTION(ts_TurnDIBex) { return callExport<turnDibByAngle, ImageArg, IntArg<>, IntArg<>>(call); }
+TS_EXPORT_FUNCTION(ts_TurnDIBex) { return callExport<turnDibByAngle, ImageArg, IntArg<>, ColourArg>(call); }
 
 TS_EXPORT_FUNCTION(ts_PasteDIB) {
     auto [e, destination, x, y, width, height, source, sourceX, sourceY, mode, param] =

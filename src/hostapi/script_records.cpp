@@ -58,6 +58,7 @@ std::uint32_t colourRefFromScript(std::int32_t colour) {
     return toColourRef(ScriptColour{std::uint32_t(colour)}).value;
 }
 std::int32_t scriptFromColourRef(std::uint32_t colour) { return std::int32_t(toScriptColour(ColourRef{colour}).value); }
+BgrPixel pixelFromScript(std::int32_t colour) { return toBgr(ScriptColour{std::uint32_t(colour)}); }
 
 void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]) {
     out[0] = std::int32_t(info.flags);
@@ -93,17 +94,21 @@ GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]) {
 }
 
 PaletteChoice decodePaletteOption(std::int32_t option) {
-    const int colour = (option >> 8) & 0xFF;
-    return {(option & 0xFF) == 1, colour == 1   ? BoxColour::MeanOfCells
-                                  : colour == 2 ? BoxColour::MeanByPixels
-                                                : BoxColour::Middle};
+    const std::int32_t colour = option & 0xFF00;
+    return {(option & 0xFF) == PaletteWeighExtents, colour == PaletteMeanOfCells    ? BoxColour::MeanOfCells
+                                                    : colour == PaletteMeanByPixels ? BoxColour::MeanByPixels
+                                                                                    : BoxColour::Middle};
 }
 
 DitherChoice decodeDitherOption(std::int32_t option) {
-    if (option == NoDiffusion) return DitherChoice{0, SinglePass};
-    const std::int32_t kernel = option & 0xFF, mode = option >> 8;
-    if (kernel >= 1 && kernel <= 3 && mode >= SinglePass && mode <= BlendBeforeClamp) return DitherChoice{kernel, mode};
-    return DitherChoice{2, SinglePass};
+    if (option == DitherNone) return DitherChoice{0, SinglePass};
+    const std::int32_t kernel = option & 0xFF, passes = option & ~0xFF;
+    const int mode = passes == 0                        ? SinglePass
+                     : passes == DitherBlendAfterClamp  ? BlendAfterClamp
+                     : passes == DitherBlendBeforeClamp ? BlendBeforeClamp
+                                                        : -1;
+    if (kernel >= DitherSimple && kernel <= DitherJarvisJudiceNinke && mode >= 0) return DitherChoice{kernel, mode};
+    return DitherChoice{DitherFloydSteinberg, SinglePass};
 }
 
 PngInfo pngInfoFromInts(const std::int32_t in[PngInfoElements]) {

@@ -12,6 +12,7 @@
 #include "codecs/png.h"
 #include "convert/dither_choice.h"
 #include "convert/to8bit.h"
+#include "core/colour.h"
 #include "core/dib.h"
 
 namespace tessel {
@@ -33,6 +34,8 @@ void paletteToScript(const std::uint8_t *quads, std::int32_t count, void *colour
 // A script colour (an 0x00RRGGBB integer) as the 0x00BBGGRR colour reference workers take, and back.
 std::uint32_t colourRefFromScript(std::int32_t colour);
 std::int32_t scriptFromColourRef(std::uint32_t colour);
+// A script colour as the pixel it stands for.
+BgrPixel pixelFromScript(std::int32_t colour);
 
 // A GifInfo array: nine integers in field order; elements 3 to 6 are taken as their low 16 bits.
 constexpr std::int32_t GifInfoElements = 9;
@@ -45,9 +48,8 @@ GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]);
 // for the mean of the cells, 2 for the mean by pixels, anything else the middle.
 PaletteChoice decodePaletteOption(std::int32_t option);
 // A conversion's ditherOption word: 1-3 a kernel in one pass, 0x101-0x103 two passes blended
-// after clamping, 0x201-0x203 two passes blended before clamping, NoDiffusion none; anything
+// after clamping, 0x201-0x203 two passes blended before clamping, DitherNone none; anything
 // else is Floyd-Steinberg in one pass.
-constexpr std::int32_t NoDiffusion = 0x100000;
 DitherChoice decodeDitherOption(std::int32_t option);
 
 // A PngInfo array: flags, compression level (its low 16 bits), filter, gamma, transparent and

@@ -8,6 +8,7 @@
 #include "alloc_walk.h"
 #include "gif_test_support.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -224,12 +225,12 @@ TEST_F(ReadFixture, DepthFollowsTheTableSize) {
     // Asking for at least 8 colour bits: a 2-colour file becomes an 8-bit image of 2 colours.
     Picture p = smallPicture(1);
     std::string two = save(GifBuilder().signature().screen(7, 5, 1).table(1, 0).image(p, 2).trailer().b);
-    Loaded l = loadEx(two, {0x200000, 0, 0, 0, 0, 0, 0, 0, 8});
+    Loaded l = loadEx(two, {tessel::GifMinColourBits, 0, 0, 0, 0, 0, 0, 0, 8});
     ASSERT_EQ(l.ret, 0);
     EXPECT_EQ(t.block(l.handle).bitCount(), 8);
     EXPECT_EQ(clrUsed(l.handle), 2u);
     EXPECT_EQ(indices(l.handle), p.rows);
-    EXPECT_EQ(l.info[0] & 0x200000, 0) << "requests are not echoed";
+    EXPECT_EQ(l.info[0] & tessel::GifMinColourBits, 0u) << "requests are not echoed";
     EXPECT_EQ(l.info[8], 0);
     t.deleteImage(l.handle);
     Loaded plain = load(two);
@@ -251,17 +252,20 @@ TEST_F(ReadFixture, InformationRecord) {
                                 .b);
     Loaded colours = loadEx(path, {0, -1, -1, -1, -1, -1, -1, -1, -1});
     ASSERT_EQ(colours.ret, 0);
-    EXPECT_EQ(colours.info, (std::vector<std::int32_t>{0x1 | 0x8 | 0x10, 0x400000 + 5 * 0x010203,
-                                                       0x100000 + 2 * 0x010203, 20, 10, 3, 2, 0, 0}));
+    EXPECT_EQ(colours.info,
+              (std::vector<std::int32_t>{tessel::GifPlaced | tessel::GifTransparent | tessel::GifBackground,
+                                         0x400000 + 5 * 0x010203, 0x100000 + 2 * 0x010203, 20, 10, 3, 2, 0, 0}));
     EXPECT_EQ(this->colours(colours.handle)[0], 0x400000u) << "the local table replaces the global one";
     EXPECT_EQ(clrUsed(colours.handle), 8u);
     EXPECT_EQ(t.block(colours.handle).bitCount(), 4);
     t.deleteImage(colours.handle);
 
-    Loaded indices = loadEx(path, {0x30000});
+    Loaded indices = loadEx(path, {tessel::GifBackgroundIndex | tessel::GifTransparentIndex});
     ASSERT_EQ(indices.ret, 0);
     EXPECT_EQ(indices.info,
-              (std::vector<std::int32_t>{0x1 | 0x8 | 0x10 | 0x10000 | 0x20000, 5, 2, 20, 10, 3, 2, 0, 0}));
+              (std::vector<std::int32_t>{tessel::GifPlaced | tessel::GifTransparent | tessel::GifBackground |
+                                             tessel::GifBackgroundIndex | tessel::GifTransparentIndex,
+                                         5, 2, 20, 10, 3, 2, 0, 0}));
     t.deleteImage(indices.handle);
 }
 
@@ -270,7 +274,8 @@ TEST_F(ReadFixture, FilesWithoutAGlobalTable) {
     Loaded local =
         loadEx(save(GifBuilder().signature().screen(4, 4, 0).gce(true, 1).image(p, 2, 0, 0, 2, 0x203040).trailer().b));
     ASSERT_EQ(local.ret, 0);
-    EXPECT_EQ(local.info, (std::vector<std::int32_t>{0x8, 0x203040 + 0x010203, 0, 4, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(local.info,
+              (std::vector<std::int32_t>{tessel::GifTransparent, 0x203040 + 0x010203, 0, 4, 4, 0, 0, 0, 0}));
     t.deleteImage(local.handle);
     // No colour table at all: an 8-bit image whose 256 colours are black.
     Loaded none = load(save(GifBuilder().signature().screen(4, 4, 0).image(p, 2).trailer().b));
@@ -287,7 +292,7 @@ TEST_F(ReadFixture, InterlacedImagesComeBackInRowOrder) {
         loadEx(save(GifBuilder().signature().screen(11, 19, 8).table(8, 0).image(p, 8, 0, 0, 0, 0, true).trailer().b));
     ASSERT_EQ(l.ret, 0);
     EXPECT_EQ(indices(l.handle), p.rows);
-    EXPECT_EQ(l.info[0], 0x10 | 0x80);
+    EXPECT_EQ(l.info[0], std::int32_t(tessel::GifBackground | tessel::GifInterlaced));
     t.deleteImage(l.handle);
 }
 
@@ -307,12 +312,14 @@ TEST_F(ReadFixture, ArgumentsAndFiles) {
     // A short info array is filled as far as it goes (the sanitizer build checks the bound).
     Loaded shortInfo = loadEx(good, {}, 4);
     ASSERT_EQ(shortInfo.ret, 0);
-    EXPECT_EQ(shortInfo.info, (std::vector<std::int32_t>{0x10, 0, 0, 7}));
+    EXPECT_EQ(shortInfo.info, (std::vector<std::int32_t>{tessel::GifBackground, 0, 0, 7}));
     t.deleteImage(shortInfo.handle);
     // After a failure the info array keeps what it held.
-    Loaded failed = loadEx(dir + "/missing.gif", {0x30000, 1, 2, 3, 4, 5, 6, 7, 8});
+    Loaded failed = loadEx(dir + "/missing.gif",
+                           {tessel::GifBackgroundIndex | tessel::GifTransparentIndex, 1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(failed.ret, -1);
-    EXPECT_EQ(failed.info, (std::vector<std::int32_t>{0x30000, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(failed.info, (std::vector<std::int32_t>{tessel::GifBackgroundIndex | tessel::GifTransparentIndex, 1, 2, 3,
+                                                      4, 5, 6, 7, 8}));
     // A frame of width 0 is refused by image creation.
     Picture empty{0, 5, {}};
     EXPECT_EQ(load(save(GifBuilder().signature().screen(7, 5, 8).table(8, 0).image(empty, 8).trailer().b)).error,
@@ -374,7 +381,7 @@ TEST_F(ReadFixture, CorpusFilesMatchGiflibAndPillow) {
         EXPECT_EQ(b.height(), g.height);
         EXPECT_EQ(l.info[5], g.left);
         EXPECT_EQ(l.info[6], g.top);
-        EXPECT_EQ((l.info[0] & 0x80) != 0, g.interlaced);
+        EXPECT_EQ((l.info[0] & tessel::GifInterlaced) != 0, g.interlaced);
         EXPECT_EQ(colours(l.handle), g.colours);
         Bytes ours = indices(l.handle);
         std::uint8_t mask = std::uint8_t((1u << b.bitCount()) - 1);
@@ -382,7 +389,7 @@ TEST_F(ReadFixture, CorpusFilesMatchGiflibAndPillow) {
         for (auto &v : theirs) v &= mask;
         EXPECT_TRUE(ours == theirs) << "indices differ from giflib's";
         if (g.transparent >= 0) {
-            Loaded idx = loadEx(path, {0x20000});
+            Loaded idx = loadEx(path, {tessel::GifTransparentIndex});
             EXPECT_EQ(idx.info[1], g.transparent);
             t.deleteImage(idx.handle);
         }

@@ -8,6 +8,7 @@
 #include "alloc_walk.h"
 #include "gif_test_support.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -140,25 +141,29 @@ TEST_F(WriteFixture, OptionsOfTheInformationRecord) {
     } cases[] = {
         {"square pixels", {0}, singleFile(p, palette, 2, false, {}, 0, 49)},
         {"transparent colour found",
-         {0x8, 0x445566},
+         {tessel::GifTransparent, 0x445566},
          singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 2, 0}, 0, 49)},
         {"first of equal colours",
-         {0x8, 0x7F112233},
+         {tessel::GifTransparent, 0x7F112233},
          singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 1, 0}, 0, 49)},
         {"transparent colour missing",
-         {0x8, 0x999999},
+         {tessel::GifTransparent, 0x999999},
          singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49)},
         {"transparent index clamped high",
-         {0x20008, 300},
+         {tessel::GifTransparent | tessel::GifTransparentIndex, 300},
          singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 255, 0}, 0, 49)},
         {"transparent index clamped low",
-         {0x20008, -5},
+         {tessel::GifTransparent | tessel::GifTransparentIndex, -5},
          singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49)},
-        {"background colour", {0x10, 0, 0x445566}, singleFile(p, palette, 2, false, {}, 2, 49)},
-        {"background index", {0x10010, 0, 3}, singleFile(p, palette, 2, false, {}, 3, 49)},
-        {"background without its flag", {0x10000, 0, 3}, singleFile(p, palette, 2, false, {}, 0, 49)},
-        {"interlaced", {0x80}, singleFile(p, palette, 2, true, {}, 0, 49)},
-        {"8 colour bits at least", {0x200000, 0, 0, 0, 0, 0, 0, 0, 8}, {}},
+        {"background colour", {tessel::GifBackground, 0, 0x445566}, singleFile(p, palette, 2, false, {}, 2, 49)},
+        {"background index",
+         {tessel::GifBackground | tessel::GifBackgroundIndex, 0, 3},
+         singleFile(p, palette, 2, false, {}, 3, 49)},
+        {"background without its flag",
+         {tessel::GifBackgroundIndex, 0, 3},
+         singleFile(p, palette, 2, false, {}, 0, 49)},
+        {"interlaced", {tessel::GifInterlaced}, singleFile(p, palette, 2, true, {}, 0, 49)},
+        {"8 colour bits at least", {tessel::GifMinColourBits, 0, 0, 0, 0, 0, 0, 0, 8}, {}},
     };
     for (Case &c : cases) {
         Written w = writeEx(image, c.info, out);
@@ -172,7 +177,7 @@ TEST_F(WriteFixture, OptionsOfTheInformationRecord) {
         }
     }
     // A short info array: the missing elements are 0 (nothing read past its end).
-    Written shortInfo = writeEx(image, {0x8}, out);
+    Written shortInfo = writeEx(image, {tessel::GifTransparent}, out);
     ASSERT_EQ(shortInfo.ret, 0);
     EXPECT_EQ(shortInfo.file, singleFile(p, palette, 2, false, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, 0, 49));
 }
@@ -181,7 +186,7 @@ TEST_F(WriteFixture, PlacementDictionaryAndLiteralCoding) {
     Picture p = makePicture(Kind::Dithered, 40, 30, 8);
     std::int32_t image = image8(p, greyPalette(256));
     std::string out = path();
-    Written placed = writeEx(image, {0x1, 0, 0, 100, 80, 7, 9}, out);
+    Written placed = writeEx(image, {tessel::GifPlaced, 0, 0, 100, 80, 7, 9}, out);
     ASSERT_EQ(placed.ret, 0);
     GiflibImage g = giflibDecode(placed.file);
     ASSERT_TRUE(g.ok);
@@ -195,10 +200,10 @@ TEST_F(WriteFixture, PlacementDictionaryAndLiteralCoding) {
         std::vector<std::int32_t> info;
         Bytes stream;
     } cases[] = {
-        {{0x80000, 0, 0, 0, 0, 0, 0, 600}, referenceStream(p, 8, false, true, 600)},
-        {{0x80000, 0, 0, 0, 0, 0, 0, 4096}, referenceStream(p, 8, false, true, 4096)},
-        {{0x100000}, referenceStream(p, 8, false, false)},
-        {{0x100080}, referenceStream(p, 8, true, false)},
+        {{tessel::GifDictionaryGiven, 0, 0, 0, 0, 0, 0, 600}, referenceStream(p, 8, false, true, 600)},
+        {{tessel::GifDictionaryGiven, 0, 0, 0, 0, 0, 0, 4096}, referenceStream(p, 8, false, true, 4096)},
+        {{tessel::GifNoCompression}, referenceStream(p, 8, false, false)},
+        {{tessel::GifNoCompression | tessel::GifInterlaced}, referenceStream(p, 8, true, false)},
     };
     for (const Case &c : cases) {
         Written w = writeEx(image, c.info, out);
@@ -325,7 +330,7 @@ TEST_F(WriteFixture, AnyDepthIsReducedToAPaletteFirst) {
     EXPECT_EQ(g8.indices, q.rows);
     EXPECT_EQ(t.block(rle).compression(), 1u) << "the script's image stays compressed";
     // 8 colour bits at least: a 2-colour image gets a 256-entry table.
-    Written wide = writeEx(mono, {0x200000, 0, 0, 0, 0, 0, 0, 0, 8}, out);
+    Written wide = writeEx(mono, {tessel::GifMinColourBits, 0, 0, 0, 0, 0, 0, 0, 8}, out);
     ASSERT_EQ(wide.ret, 0);
     EXPECT_EQ(wide.file[10], 0xF7);
     // Frames of several depths in one animation.
@@ -443,8 +448,13 @@ TEST_F(WriteFixture, GiflibPillowAndImageMagickReadWhatWeWrite) {
     std::vector<std::int32_t> palette = greyPalette(256, 0x010203);
     std::int32_t image = image8(p, palette);
     std::vector<std::string> singles;
-    for (std::vector<std::int32_t> info : std::vector<std::vector<std::int32_t>>{
-             {0}, {0x80}, {0x20008, 7}, {0x100000}, {0x80000, 0, 0, 0, 0, 0, 0, 300}, {0x100080}}) {
+    for (std::vector<std::int32_t> info :
+         std::vector<std::vector<std::int32_t>>{{0},
+                                                {tessel::GifInterlaced},
+                                                {tessel::GifTransparent | tessel::GifTransparentIndex, 7},
+                                                {tessel::GifNoCompression},
+                                                {tessel::GifDictionaryGiven, 0, 0, 0, 0, 0, 0, 300},
+                                                {tessel::GifNoCompression | tessel::GifInterlaced}}) {
         singles.push_back(path());
         ASSERT_EQ(writeEx(image, info, singles.back()).ret, 0);
         GiflibImage g = giflibDecode(readBytes(singles.back()));

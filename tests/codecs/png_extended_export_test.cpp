@@ -8,6 +8,7 @@
 #include "alloc_walk.h"
 #include "codec_support.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -49,7 +50,7 @@ TEST(PngWriteEx, NoOptionsWriteTheSameFileAsThePlainWriter) {
         ASSERT_EQ(writeEx(t, dir + "/ex.png", image, {0}), 0);
         EXPECT_EQ(slurp(dir + "/plain.png"), slurp(dir + "/ex.png"));
         ASSERT_EQ(t.call("ts_DIBtoPNG", {string(dir + "/plain.png"), integer(image), integer(1)}), 0);
-        ASSERT_EQ(writeEx(t, dir + "/ex.png", image, {0x80}), 0);
+        ASSERT_EQ(writeEx(t, dir + "/ex.png", image, {tessel::PngInterlaced}), 0);
         EXPECT_EQ(slurp(dir + "/plain.png"), slurp(dir + "/ex.png"));
         t.deleteImage(image);
     }
@@ -60,7 +61,9 @@ TEST(PngWriteEx, CommentGammaAndTime) {
     std::string dir = scratchDir("pngex-text");
     TestHost t;
     std::int32_t image = t.createImage({3, 3, 24});
-    ASSERT_EQ(writeEx(t, dir + "/t.png", image, {0x20 | 0x4, 0, 0, 45455}, string("one\r\ntwo\rthree\r\n")), 0);
+    ASSERT_EQ(writeEx(t, dir + "/t.png", image, {tessel::PngComment | tessel::PngGamma, 0, 0, 45455},
+                      string("one\r\ntwo\rthree\r\n")),
+              0);
     PillowView v = pillowView(dir + "/t.png");
     EXPECT_EQ(v.at("info.Comment"), "\"one\\ntwo\\rthree\\n\"");
     EXPECT_EQ(v.at("info.gamma"), "0.45455");
@@ -71,7 +74,9 @@ TEST(PngWriteEx, CommentGammaAndTime) {
     EXPECT_EQ(chunkData(png, "tIME"), "none");
 
     std::time_t before = std::time(nullptr);
-    ASSERT_EQ(writeEx(t, dir + "/z.png", image, {0x20 | 0x40 | 0x100}, string("packed")), 0);
+    ASSERT_EQ(writeEx(t, dir + "/z.png", image, {tessel::PngComment | tessel::PngCommentCompressed | tessel::PngTime},
+                      string("packed")),
+              0);
     png = slurp(dir + "/z.png");
     EXPECT_EQ(chunkData(png, "tEXt"), "none");
     EXPECT_NE(chunkData(png, "zTXt"), "none");
@@ -86,7 +91,7 @@ TEST(PngWriteEx, CommentGammaAndTime) {
 
     // A comment held in a script variable is normalised where it lies; a lone CR stays.
     Variable &text = t.bytes(std::vector<std::uint8_t>{'a', '\r', '\n', 'b', '\r', 'c', 0});
-    ASSERT_EQ(writeEx(t, dir + "/v.png", image, {0x20}, variable(text)), 0);
+    ASSERT_EQ(writeEx(t, dir + "/v.png", image, {tessel::PngComment}, variable(text)), 0);
     EXPECT_STREQ(reinterpret_cast<const char *>(tshost::bytes(text)), "a\nb\rc");
     EXPECT_EQ(pillowView(dir + "/v.png").at("info.Comment"), "\"a\\nb\\rc\"");
     // Without the comment flag nothing is stored and the text is left as it was.
@@ -95,60 +100,74 @@ TEST(PngWriteEx, CommentGammaAndTime) {
     EXPECT_STREQ(reinterpret_cast<const char *>(tshost::bytes(kept)), "a\r\n");
 
     // The comment flag without a comment writes no text chunk.
-    ASSERT_EQ(writeEx(t, dir + "/n.png", image, {0x20}), 0);
+    ASSERT_EQ(writeEx(t, dir + "/n.png", image, {tessel::PngComment}), 0);
     EXPECT_EQ(chunkData(slurp(dir + "/n.png"), "tEXt"), "none");
     t.deleteImage(image);
 }
 
 struct ExtrasCase {
     const char *name;
+    bool palette; // the 8-bit palette image, else a 32-bit one
     std::initializer_list<std::int32_t> options;
     std::string trns, bkgd;
 };
 
-TEST(PngWriteEx, PaletteTransparencyAndBackground) {
-    std::string dir = scratchDir("pngex-palette");
+// Transparency and background of both kinds of image: an index or a colour matched in the
+// palette, or a colour written as it is.
+TEST(PngWriteEx, TransparencyAndBackground) {
+    std::string dir = scratchDir("pngex-extras");
     TestHost t;
-    std::int32_t image = paletteImage(t);
+    const std::int32_t palette = paletteImage(t), colour = t.createImage({3, 3, 32});
     const ExtrasCase cases[] = {
-        {"index 2", {0x8 | 0x20000, 0, 0, 0, 2}, std::string("\xFF\xFF\x00", 3), "none"},
-        {"index 8 is past the palette", {0x8 | 0x20000, 0, 0, 0, 8}, "none", "none"},
-        {"red at 3 and 7", {0x8, 0, 0, 0, 0xFF0000}, std::string("\xFF\xFF\xFF\x00\xFF\xFF\xFF\x00", 8), "none"},
-        {"no match still writes", {0x8, 0, 0, 0, 0x123456}, std::string(8, '\xFF'), "none"},
-        {"background index 5", {0x10 | 0x10000, 0, 0, 0, 0, 0x105}, "none", "\x05"},
-        {"background index past", {0x10 | 0x10000, 0, 0, 0, 0, 9}, "none", "none"},
-        {"background colour", {0x10, 0, 0, 0, 0, 0x778899}, "none", "\x04"},
-        {"background missing colour", {0x10, 0, 0, 0, 0, 0x010101}, "none", "none"},
-    };
-    for (const ExtrasCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(writeEx(t, dir + "/p.png", image, c.options), 0);
-        std::string png = slurp(dir + "/p.png");
-        EXPECT_EQ(chunkData(png, "tRNS"), c.trns);
-        EXPECT_EQ(chunkData(png, "bKGD"), c.bkgd);
-    }
-    t.deleteImage(image);
-}
-
-TEST(PngWriteEx, ColourTransparencyAndBackground) {
-    std::string dir = scratchDir("pngex-colour");
-    TestHost t;
-    std::int32_t image = t.createImage({3, 3, 32});
-    const ExtrasCase cases[] = {
+        {"index 2",
+         true,
+         {tessel::PngTransparent | tessel::PngTransparentIndex, 0, 0, 0, 2},
+         std::string("\xFF\xFF\x00", 3),
+         "none"},
+        {"index 8 is past the palette",
+         true,
+         {tessel::PngTransparent | tessel::PngTransparentIndex, 0, 0, 0, 8},
+         "none",
+         "none"},
+        {"red at 3 and 7",
+         true,
+         {tessel::PngTransparent, 0, 0, 0, 0xFF0000},
+         std::string("\xFF\xFF\xFF\x00\xFF\xFF\xFF\x00", 8),
+         "none"},
+        {"no match still writes", true, {tessel::PngTransparent, 0, 0, 0, 0x123456}, std::string(8, '\xFF'), "none"},
+        {"background index 5",
+         true,
+         {tessel::PngBackground | tessel::PngBackgroundIndex, 0, 0, 0, 0, 0x105},
+         "none",
+         "\x05"},
+        {"background index past",
+         true,
+         {tessel::PngBackground | tessel::PngBackgroundIndex, 0, 0, 0, 0, 9},
+         "none",
+         "none"},
+        {"background colour", true, {tessel::PngBackground, 0, 0, 0, 0, 0x778899}, "none", "\x04"},
+        {"background missing colour", true, {tessel::PngBackground, 0, 0, 0, 0, 0x010101}, "none", "none"},
         {"colour",
+         false,
          {0x8 | 0x10, 0, 0, 0, 0x123456, 0xABCDEF},
          std::string("\0\x12\0\x34\0\x56", 6),
          std::string("\0\xAB\0\xCD\0\xEF", 6)},
-        {"index forms write nothing", {0x8 | 0x10 | 0x10000 | 0x20000, 0, 0, 0, 1, 1}, "none", "none"},
+        {"index forms write nothing",
+         false,
+         {tessel::PngTransparent | tessel::PngBackground | tessel::PngBackgroundIndex | tessel::PngTransparentIndex, 0,
+          0, 0, 1, 1},
+         "none",
+         "none"},
     };
     for (const ExtrasCase &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(writeEx(t, dir + "/c.png", image, c.options), 0);
-        std::string png = slurp(dir + "/c.png");
+        ASSERT_EQ(writeEx(t, dir + "/e.png", c.palette ? palette : colour, c.options), 0);
+        std::string png = slurp(dir + "/e.png");
         EXPECT_EQ(chunkData(png, "tRNS"), c.trns);
         EXPECT_EQ(chunkData(png, "bKGD"), c.bkgd);
     }
-    t.deleteImage(image);
+    t.deleteImage(palette);
+    t.deleteImage(colour);
 }
 
 // Compression level and row filters change the bytes, never the pixels.
@@ -158,8 +177,11 @@ TEST(PngWriteEx, CompressionLevelAndFilters) {
     std::vector<std::uint8_t> px(64 * 64 * 3);
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i * 7 / 5);
     std::int32_t image = t.createImage({64, 64, 24}, {}, px);
-    ASSERT_EQ(writeEx(t, dir + "/0.png", image, {0x1 | 0x2, 0x10000, PNG_FILTER_NONE}), 0);
-    ASSERT_EQ(writeEx(t, dir + "/9.png", image, {0x1 | 0x2, 9, PNG_ALL_FILTERS}), 0);
+    ASSERT_EQ(
+        writeEx(t, dir + "/0.png", image, {tessel::PngCompressionLevel | tessel::PngFilter, 0x10000, PNG_FILTER_NONE}),
+        0);
+    ASSERT_EQ(writeEx(t, dir + "/9.png", image, {tessel::PngCompressionLevel | tessel::PngFilter, 9, PNG_ALL_FILTERS}),
+              0);
     EXPECT_GT(slurp(dir + "/0.png").size(), slurp(dir + "/9.png").size() * 2) << "level 0 stores, 9 compresses";
     for (const char *f : {"/0.png", "/9.png"}) {
         std::int32_t back = load(t, "ts_PNGtoDIB", dir + f);
@@ -167,7 +189,7 @@ TEST(PngWriteEx, CompressionLevelAndFilters) {
         t.deleteImage(back);
     }
     t.clearError();
-    EXPECT_EQ(writeEx(t, dir + "/bad.png", image, {0x1, 42}), -1) << "zlib refuses level 42";
+    EXPECT_EQ(writeEx(t, dir + "/bad.png", image, {tessel::PngCompressionLevel, 42}), -1) << "zlib refuses level 42";
     EXPECT_EQ(t.lastError(), tessel::ErrPng);
     t.deleteImage(image);
 }
@@ -177,10 +199,13 @@ TEST(PngWriteEx, FilesPassPngcheck) {
     if (std::system("command -v pngcheck >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pngcheck";
     std::string dir = scratchDir("pngex-pngcheck");
     TestHost t;
-    const std::int32_t all = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x80 | 0x100;
+    const std::int32_t all = tessel::PngCompressionLevel | tessel::PngFilter | tessel::PngGamma |
+                             tessel::PngTransparent | tessel::PngBackground | tessel::PngComment |
+                             tessel::PngInterlaced | tessel::PngTime;
     int n = 0;
     for (std::int32_t image : {paletteImage(t), t.createImage({5, 3, 24, 0, 0, 2835, 2835})})
-        for (std::int32_t extra : {0, 0x40, 0x10000 | 0x20000}) {
+        for (std::int32_t extra : {std::int32_t(0), std::int32_t(tessel::PngCommentCompressed),
+                                   std::int32_t(tessel::PngBackgroundIndex | tessel::PngTransparentIndex)}) {
             std::string file = dir + "/f" + std::to_string(n++) + ".png";
             ASSERT_EQ(writeEx(t, file, image, {all | extra, 9, PNG_ALL_FILTERS, 100000, 0xFF0000, 0x112233},
                               string("a\r\nb")),
@@ -206,7 +231,8 @@ TEST(PngWriteEx, AllocationFailuresAreReportedAndLeaveTheImageAlone) {
     walkAllocations(
         t,
         [&] {
-            return writeEx(t, file, image, {0x20 | 0x8, 0, 0, 0, 0xFF0000}, string("note")) == 0;
+            return writeEx(t, file, image, {tessel::PngComment | tessel::PngTransparent, 0, 0, 0, 0xFF0000},
+                           string("note")) == 0;
         },
         [&](std::int64_t) {
             EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);

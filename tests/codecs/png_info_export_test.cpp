@@ -7,6 +7,7 @@
 #include "codec_support.h"
 #include "png_fixture.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 
 using namespace testhost;
 using namespace codectest;
@@ -58,7 +59,7 @@ TEST(PngInfo, TwoBitGreyAndRgb) {
     EXPECT_EQ(r.header, (std::vector<std::int32_t>{3, 1, 24, 0, 0, 100, 200, 0, 0}));
     EXPECT_TRUE(r.palette.empty());
     EXPECT_EQ(r.resultValue, 0);
-    EXPECT_EQ(r.info[0], 0x80);
+    EXPECT_EQ(r.info[0], std::int32_t(tessel::PngInterlaced));
 }
 
 TEST(PngInfo, PaletteTransparencyByColourAndIndex) {
@@ -71,15 +72,15 @@ TEST(PngInfo, PaletteTransparencyByColourAndIndex) {
     s.rows = {{0, 1}};
     ASSERT_TRUE(writeFixture(dir + "/p.png", s));
     TestHost t;
-    Info r = query(t, dir + "/p.png", 0x8);
-    EXPECT_EQ(r.info[0], 0x8);
+    Info r = query(t, dir + "/p.png", tessel::PngTransparent);
+    EXPECT_EQ(r.info[0], std::int32_t(tessel::PngTransparent));
     EXPECT_EQ(r.info[4], 0x405060);
-    r = query(t, dir + "/p.png", 0x8 | 0x20000);
-    EXPECT_EQ(r.info[0], 0x8 | 0x20000);
+    r = query(t, dir + "/p.png", tessel::PngTransparent | tessel::PngTransparentIndex);
+    EXPECT_EQ(r.info[0], std::int32_t(tessel::PngTransparent | tessel::PngTransparentIndex));
     EXPECT_EQ(r.info[4], 1);
     s.trns = {255, 128};
     ASSERT_TRUE(writeFixture(dir + "/q.png", s));
-    r = query(t, dir + "/q.png", 0x8);
+    r = query(t, dir + "/q.png", tessel::PngTransparent);
     EXPECT_EQ(r.info[0], 0);
     EXPECT_EQ(r.info[4], 0);
 }
@@ -128,7 +129,7 @@ TEST(PngInfo, PaletteVariableThatCannotGrowKeepsInfoAndHeader) {
     void *before = palette.rec.data;
     ASSERT_EQ(t.call("ts_InfoPNG", {string(dir + "/p.png"), variable(info), variable(header), variable(palette)}), 0);
     EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory);
-    EXPECT_EQ(tshost::ints(info)[0], 0x80);
+    EXPECT_EQ(tshost::ints(info)[0], std::int32_t(tessel::PngInterlaced));
     EXPECT_EQ(std::vector<std::int32_t>(tshost::ints(header), tshost::ints(header) + 9),
               (std::vector<std::int32_t>{3, 1, 8, 0, 0, 0, 0, 40, 0}));
     EXPECT_EQ(palette.rec.data, before);
@@ -143,10 +144,16 @@ TEST(PngInfo, ReadsBackWhatTheExtendedWriterWrote) {
     TestHost t;
     std::int32_t image = t.createImage({4, 4, 8, 0, 0, 0, 0, 4}, {0x000000, 0x102030, 0xFF0000, 0x405060},
                                        std::vector<std::uint8_t>(16, 1));
-    Variable &options = t.ints({0x4 | 0x8 | 0x10 | 0x80 | 0x20000, 0, 0, 45455, 2, 0x405060, 0, 0, 0});
+    Variable &options = t.ints({tessel::PngGamma | tessel::PngTransparent | tessel::PngBackground |
+                                    tessel::PngInterlaced | tessel::PngTransparentIndex,
+                                0, 0, 45455, 2, 0x405060, 0, 0, 0});
     ASSERT_EQ(t.call("ts_DIBtoPNGex", {string(dir + "/w.png"), integer(image), variable(options)}), 0);
-    Info r = query(t, dir + "/w.png", 0x4 | 0x8 | 0x10 | 0x10000 | 0x20000);
-    EXPECT_EQ(r.info[0], 0x4 | 0x8 | 0x10 | 0x80 | 0x10000 | 0x20000);
+    Info r = query(t, dir + "/w.png",
+                   tessel::PngGamma | tessel::PngTransparent | tessel::PngBackground | tessel::PngBackgroundIndex |
+                       tessel::PngTransparentIndex);
+    EXPECT_EQ(r.info[0],
+              std::int32_t(tessel::PngGamma | tessel::PngTransparent | tessel::PngBackground | tessel::PngInterlaced |
+                           tessel::PngBackgroundIndex | tessel::PngTransparentIndex));
     EXPECT_EQ(r.info[3], 45455);
     EXPECT_EQ(r.info[4], 2);
     EXPECT_EQ(r.info[5], 3);
@@ -169,16 +176,18 @@ TEST(PngInfo, AgreesWithPillowAndTheReaderOnPngSuite) {
         SCOPED_TRACE(name);
         PillowView v = parsePillowDump(dumps + "/" + name + ".dump");
         ASSERT_TRUE(v.ok);
-        Info r = query(t, f, 0x2 | 0x4 | 0x8 | 0x10, 256);
+        Info r =
+            query(t, f, tessel::PngFilter | tessel::PngGamma | tessel::PngTransparent | tessel::PngBackground, 256);
         ASSERT_EQ(r.ret, 0) << std::hex << t.lastError();
-        EXPECT_EQ((r.info[0] & 0x80) != 0, v.at("info.interlace") == "1");
+        EXPECT_EQ((r.info[0] & tessel::PngInterlaced) != 0, v.at("info.interlace") == "1");
         if (!v.at("info.gamma").empty())
             EXPECT_EQ(r.info[3], std::int32_t(std::floor(std::stod(v.at("info.gamma")) * 100000 + .5)));
         else
-            EXPECT_EQ(r.info[0] & 0x4, 0);
-        EXPECT_EQ((r.info[0] & 0x10) != 0, slurp(f).find("bKGD") != std::string::npos) << "Pillow ignores bKGD";
+            EXPECT_EQ(r.info[0] & tessel::PngGamma, 0u);
+        EXPECT_EQ((r.info[0] & tessel::PngBackground) != 0, slurp(f).find("bKGD") != std::string::npos)
+            << "Pillow ignores bKGD";
         if (v.at("info.transparency").empty()) {
-            EXPECT_EQ(r.info[0] & 0x8, 0);
+            EXPECT_EQ(r.info[0] & tessel::PngTransparent, 0u);
         }
         if (v.at("mode") == "\"P\"") {
             const std::string p = v.at("palette");
@@ -199,18 +208,18 @@ TEST(PngInfo, AgreesWithPillowAndTheReaderOnPngSuite) {
 TEST(PngInfo, ShortVariablesAreNotWrittenPastTheirEnds) {
     if (testdataDir().empty()) GTEST_SKIP() << "no test suites";
     TestHost t;
-    Info r = query(t, testdataDir() + "/pngsuite/basn3p08.png", 0x4, 300, 2, 3);
+    Info r = query(t, testdataDir() + "/pngsuite/basn3p08.png", tessel::PngGamma, 300, 2, 3);
     ASSERT_EQ(r.ret, 0);
-    EXPECT_EQ(r.info[0], 0x4);
+    EXPECT_EQ(r.info[0], std::int32_t(tessel::PngGamma));
     EXPECT_EQ(r.header, (std::vector<std::int32_t>{32, 32, 8}));
 }
 
 TEST(PngInfo, FailuresLeaveTheVariablesAlone) {
     TestHost t;
     t.clearError();
-    Info r = query(t, "/nonexistent/x.png", 0x8);
+    Info r = query(t, "/nonexistent/x.png", tessel::PngTransparent);
     EXPECT_EQ(r.ret, -1);
-    EXPECT_EQ(r.info[0], 0x8);
+    EXPECT_EQ(r.info[0], std::int32_t(tessel::PngTransparent));
     EXPECT_EQ(t.lastError(), tessel::ErrFileOpen);
 }
 
@@ -218,7 +227,11 @@ TEST(PngInfo, AllocationFailuresAreReportedAndFreed) {
     if (testdataDir().empty()) GTEST_SKIP() << "no test suites";
     TestHost t;
     walkAllocations(
-        t, [&] { return query(t, testdataDir() + "/pngsuite/tbbn3p08.png", 0x18).ret == 0; },
+        t,
+        [&] {
+            return query(t, testdataDir() + "/pngsuite/tbbn3p08.png", tessel::PngTransparent | tessel::PngBackground)
+                       .ret == 0;
+        },
         [&](std::int64_t) { EXPECT_EQ(t.lastError(), tessel::ErrOutOfMemory); });
 }
 

@@ -11,6 +11,7 @@
 #include "alloc_walk.h"
 #include "pixel_bytes.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -133,7 +134,7 @@ TEST(DIBto8Bit, ColoursFoldedByFifteenBitsTakeTheExactRoute) {
     std::vector<std::uint32_t> colours(257);
     for (std::uint32_t i = 0; i < 257; ++i) colours[i] = (i >> 8) << 8 | (i & 0xFF);
     std::int32_t image = colourImage(t, 257, 1, colours);
-    ASSERT_EQ(to8(t, image, 0, 0x100000), 0);
+    ASSERT_EQ(to8(t, image, 0, tessel::DitherNone), 0);
     TestHost::Block b = t.block(image);
     EXPECT_EQ(clrUsed(b), 32u);
     for (int x = 0; x < 257; ++x) ASSERT_EQ(shown(b, x, 0), through15(colours[std::size_t(x)])) << x;
@@ -210,7 +211,7 @@ TEST(DIBto8Bit, PaletteOptionsChooseTheBoxColours) {
     std::map<std::int32_t, std::vector<std::uint32_t>> palettes;
     for (std::int32_t option : {0, 0x100, 0x201, 0x1, 0x200, std::int32_t(0xFFFF0000)}) {
         std::int32_t image = colourImage(t, 96, 64, colours);
-        ASSERT_EQ(to8(t, image, option, 0x100000), 0);
+        ASSERT_EQ(to8(t, image, option, tessel::DitherNone), 0);
         palettes[option] = paletteOf(t.block(image));
         t.deleteImage(image);
     }
@@ -228,7 +229,7 @@ TEST(DIBto8Bit, WithoutDiffusionEachColourTakesItsEntryOrTheNearest) {
     const int w = 96, h = 64;
     std::vector<std::uint32_t> colours = gradient(w, h);
     std::int32_t image = colourImage(t, w, h, colours);
-    ASSERT_EQ(to8(t, image, 0x202, 0x100000), 0);
+    ASSERT_EQ(to8(t, image, 0x202, tessel::DitherNone), 0);
     TestHost::Block b = t.block(image);
     std::vector<std::uint32_t> palette = paletteOf(b);
     ASSERT_EQ(palette.size(), 256u);
@@ -263,7 +264,7 @@ TEST(DIBto8Bit, ColoursEqualInFifteenBitsShareAnIndex) {
     colours[0] = 0x000000;
     colours[1] = 0x040404;
     std::int32_t image = colourImage(t, 30, 20, colours);
-    ASSERT_EQ(to8(t, image, 0, 0x100000), 0);
+    ASSERT_EQ(to8(t, image, 0, tessel::DitherNone), 0);
     TestHost::Block b = t.block(image);
     EXPECT_EQ(index8(b, 0, 0), index8(b, 1, 0));
     t.deleteImage(image);
@@ -279,7 +280,7 @@ TEST(DIBto8Bit, TwoHundredFiftySevenColoursLeaveOneBoxOfTwo) {
         colours[i] = w5(v >> 10) << 16 | w5(v >> 5 & 31) << 8 | w5(v & 31);
     }
     std::int32_t image = colourImage(t, 257, 1, colours);
-    ASSERT_EQ(to8(t, image, 0, 0x100000), 0);
+    ASSERT_EQ(to8(t, image, 0, tessel::DitherNone), 0);
     TestHost::Block b = t.block(image);
     std::vector<std::uint32_t> palette = paletteOf(b);
     ASSERT_EQ(palette.size(), 256u);

@@ -1,5 +1,7 @@
 // The straightforward quarter turn, turn by angle and paste, one pixel at a time, kept here as the reference
 // the fast workers must match byte for byte. Also small builders of random images of any depth.
+// Which rectangle a paste covers and how many quarters a turn makes are not worked out here:
+// the tests state them as literal answers, so the workers' rules are not checked against a copy.
 #pragma once
 
 #include <algorithm>
@@ -46,11 +48,6 @@ inline bool sameDib(const DibHandle *a, const DibHandle *b) {
 }
 
 namespace turn {
-
-inline unsigned quarterTurns(std::int32_t degrees) {
-    std::int64_t quarters = std::int64_t(degrees) / 90;
-    return unsigned(((quarters % 4) + 4) % 4);
-}
 
 struct Mapping {
     unsigned q;
@@ -121,16 +118,8 @@ inline DibPtr quarterTurned(const DibHandle *src, unsigned q) {
 
 } // namespace turn
 
-inline bool turnDib(DibHandle *dib, std::int32_t degrees) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
-    unsigned q = turn::quarterTurns(degrees);
-    if (q == 0) {
-        setError(ErrNoTurn);
-        return true;
-    }
+// Turns by q quarter turns (1, 2 or 3), the count the caller derived from its angle.
+inline bool turnDib(DibHandle *dib, unsigned q) {
     const BitmapInfoHeader &h = dibHeader(dib);
     DibPtr turned;
     if (q == 2) {
@@ -191,30 +180,15 @@ inline std::uint32_t pasteAlphaMask(const PasteContext &c) {
 
 using Combiner = std::uint32_t (*)(const PasteContext &);
 
-inline std::int32_t wrap(std::int32_t v, std::int32_t size) {
-    std::int64_t r = std::int64_t(v) % size;
-    return std::int32_t(r < 0 ? r + size : r);
-}
-inline std::int32_t limitSize(std::int32_t size, std::int32_t available) {
-    if (size == 0 || size > available) return available;
-    return size < -available ? -available : size;
-}
-inline void clipAxis(std::int32_t *pos, std::int32_t *size, std::int32_t *source, std::int32_t limit) {
-    std::int64_t p = *pos, n = std::llabs(*size), s = *source;
-    if (*size > 0) {
-        if (p < 0) s -= p, n += p, p = 0;
-        n = std::min<std::int64_t>(n, limit - p);
-    } else {
-        if (p < 0) n += p, p = 0;
-        if (n > limit - p) s += n - (limit - p), n = limit - p;
-    }
-    *pos = std::int32_t(p);
-    *size = std::int32_t(*size > 0 ? n : -n);
-    *source = std::int32_t(s);
-}
-
+// The rectangle a request comes to: clipped to both images (negative sizes mirror), and the
+// unclipped rectangle's last column and row; or the error that refuses it.
 struct Span {
     std::int32_t x, y, width, height, sx, sy;
+};
+struct Plan {
+    Span span;
+    std::int32_t right, bottom;
+    ErrorCode error = ErrNone;
 };
 
 inline std::uint32_t packAt(const DibHandle *dib, std::int32_t x, std::int32_t displayedY) {
@@ -245,49 +219,20 @@ using PasteLoop = void (*)(DibHandle *, const DibHandle *, const Span &, const P
 constexpr PasteLoop pasteLoops[] = {runPaste<pasteCopy>, runPaste<pasteBlend>, runPaste<pasteColorKey>,
                                     runPaste<pasteEdgeFade>, runPaste<pasteAlphaMask>};
 
-inline bool maskCovers(const DibHandle *mask, const Span &s) {
-    const BitmapInfoHeader &m = dibHeader(mask);
-    return m.biBitCount == 8 && !dibIsRle(mask) && m.biWidth >= s.sx + std::abs(s.width) &&
-           m.biHeight >= s.sy + std::abs(s.height);
-}
-
-inline bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const PasteRequest &r, Span *s,
-                      PasteContext *base) {
-    if (r.x >= d.biWidth || r.y >= d.biHeight) {
-        setError(ErrPasteOutside);
-        return false;
-    }
-    *s = Span{r.x, r.y, 0, 0, wrap(r.sourceX, src.biWidth), wrap(r.sourceY, src.biHeight)};
-    s->width = limitSize(r.width, src.biWidth - s->sx);
-    s->height = limitSize(r.height, src.biHeight - s->sy);
-    *base = PasteContext{0, 0, r.param, r.x, r.y, 0, 0, 0, 0, 0, 0, r.mask};
-    std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1,
-                 bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
-    if (right < 0 || bottom < 0) {
-        setError(ErrPasteOutside);
-        return false;
-    }
-    base->right = std::int32_t(right), base->bottom = std::int32_t(bottom);
-    clipAxis(&s->x, &s->width, &s->sx, d.biWidth);
-    clipAxis(&s->y, &s->height, &s->sy, d.biHeight);
-    return true;
-}
-
 } // namespace paste
 
-inline bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request) {
-    if (!destination || !source) {
-        setError(ErrNoImage);
+// The paste of a request whose outcome the caller states: the plan's error, or its rectangle
+// combined pixel by pixel.
+inline bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request,
+                     const paste::Plan &plan) {
+    if (plan.error) {
+        setError(plan.error);
         return false;
     }
-    paste::Span span;
-    paste::PasteContext base;
-    if (!paste::planPaste(dibHeader(destination), dibHeader(source), request, &span, &base)) return false;
+    const paste::Span &span = plan.span;
+    paste::PasteContext base{0, 0, request.param, request.x, request.y, plan.right, plan.bottom, 0, 0,
+                             0, 0, request.mask};
     std::int32_t mode = request.mode >= 0 && request.mode <= 4 ? request.mode : 0;
-    if (mode == 4 && request.mask && !paste::maskCovers(request.mask, span)) {
-        setError(ErrNoArgument);
-        return false;
-    }
     DibPtr copy = copyDib(source);
     if (!copy || !convertTo24Bit(copy.get()) || !convertTo24Bit(destination)) return false;
     paste::pasteLoops[mode](destination, copy.get(), span, base);

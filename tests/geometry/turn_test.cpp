@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "geometry_reference.h"
 
 namespace {
@@ -21,7 +23,8 @@ TEST(TurnDIB, QuarterTurnsMatchThePixelByPixelReference) {
     unsigned seed = 1;
     for (const auto &f : formats)
         for (const Size &s : sizes)
-            for (std::int32_t degrees : {90, 270, -90}) {
+            // Each angle with the quarter turns it makes, written out.
+            for (auto [degrees, quarters] : {std::pair{90, 1u}, {270, 3u}, {-90, 3u}}) {
                 SCOPED_TRACE(testing::Message() << f.bits << " bits" << (f.rle ? " rle" : "") << ", " << s.w << "x"
                                                 << s.h << ", " << degrees);
                 tessel::DibPtr source = reference::randomDib(s.w, s.h, f.bits, ++seed, f.bitfields);
@@ -31,7 +34,7 @@ TEST(TurnDIB, QuarterTurnsMatchThePixelByPixelReference) {
                 }
                 tessel::DibPtr fast = tessel::copyDib(source.get()), slow = tessel::copyDib(source.get());
                 ASSERT_TRUE(tessel::turnDib(fast.get(), degrees));
-                ASSERT_TRUE(reference::turnDib(slow.get(), degrees));
+                ASSERT_TRUE(reference::turnDib(slow.get(), quarters));
                 ASSERT_TRUE(reference::sameDib(fast.get(), slow.get()));
             }
 }
@@ -52,7 +55,8 @@ TEST(TurnDIBex, MatchesThePixelByPixelReference) {
                 ASSERT_TRUE(source);
                 tessel::DibPtr expected = reference::angle::turned(source.get(), a, background);
                 ASSERT_TRUE(expected);
-                ASSERT_TRUE(tessel::turnDibByAngle(source.get(), a, background));
+                ASSERT_TRUE(tessel::turnDibByAngle(source.get(), a,
+                                                   tessel::toBgr(tessel::ScriptColour{std::uint32_t(background)})));
                 ASSERT_TRUE(reference::sameDib(source.get(), expected.get()));
             }
 }
