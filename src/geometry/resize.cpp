@@ -41,7 +41,7 @@ bool prepareLine(std::uint32_t n, std::uint32_t m, Pass *pass) {
     std::uint32_t most = 0;
     for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, pass->taps[k].count);
     if (pass->sc.d < (1u << 15)) pass->pairs = (most + 1) / 2;
-    pass->kernel = resizePairKernel();
+    pass->kernel = chosenKernel<ResizePairKernels>();
     pass->line = allocZeroedBuffer(3 * std::size_t(n) + ResizePairReach * pass->pairs + ResizePairSlack);
     if (pass->pairs) pass->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * pass->pairs * 4, false);
     if (!pass->line || (pass->pairs && !pass->pairWeights)) return false;
