@@ -1,7 +1,8 @@
 # The installed layout: cmake --install BUILD --prefix P, and the Debian package built from it.
 #   bin/                                   tessel-run, tessel-updater (the build tree's updater)
 #   lib/<multiarch>/tessel/libtessel.so    the plug-in (loaded with dlopen, not linked)
-#   lib/<multiarch>/tessel/libtessel-platform.so.*  the platform layer, versioned
+#   lib/<multiarch>/tessel/libtessel-platform*.so.*  the platform layer (GDI and text, USER, its
+#                                          SDL desktop, WinINet), versioned
 #   lib/<multiarch>/pkgconfig/tessel.pc, tessel-platform.pc, lib/<multiarch>/cmake/Tessel/
 #                                          for host authors
 #   include/tessel/                        the host call interface and the platform headers
@@ -11,13 +12,14 @@
 #   share/applications/, share/icons/hicolor/<size>/apps/  the updater's desktop entry and icon
 # Every installed file finds the others by paths relative to itself, so a prefix can be moved.
 #
-# The platform layer is private to Tessel: it sits in the plug-in's folder, found through
-# $ORIGIN run paths, not in the linker's search path. Its interface (Windows names over SDL, curl
+# The platform layer's libraries are private to Tessel: they sit in the plug-in's folder, found
+# through $ORIGIN run paths, not in the linker's search path. Its interface (Windows names over SDL, curl
 # and FreeType) is Tessel's own, made for the plug-in, tessel-run and the updater, with no
 # promise of a stable ABI to other programs; as a public library Debian would want it in a
 # package of its own named after its SONAME, with a symbols file and ldconfig triggers, and every
-# change of its interface a new package name. Hosts that draw through it (host_screen.h) link it
-# by tessel-platform.pc, which names the folder and a run path.
+# change of its interface a new package name; kept private, the layer can be split and changed
+# with the programs that use it. Hosts that draw through it (host_screen.h) link it by
+# tessel-platform.pc, which names the folder and a run path.
 
 set(TESSEL_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/tessel)
 set(TESSEL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessel)
@@ -34,9 +36,11 @@ tessel_relative_path(plugin_from_bin ${CMAKE_INSTALL_BINDIR} ${TESSEL_INSTALL_PL
 tessel_relative_path(pkgconfig_to_prefix ${TESSEL_INSTALL_PKGCONFIGDIR} .)
 tessel_relative_path(cmakedir_to_prefix ${TESSEL_INSTALL_CMAKEDIR} .)
 
-# The platform layer is a library other programs link: it carries its version in its name.
-set_target_properties(tessel-platform PROPERTIES
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+# The platform layer's libraries are versioned in their names, and find one another beside
+# themselves.
+set(TESSEL_PLATFORM_LIBRARIES tessel-platform tessel-platform-user tessel-platform-desktop tessel-platform-inet)
+set_target_properties(${TESSEL_PLATFORM_LIBRARIES} PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
 # The platform's tests ask for the loaded library by the name it is loaded under.
 if(TARGET platform-tests)
   target_compile_definitions(platform-tests PRIVATE
@@ -56,7 +60,7 @@ install(TARGETS tessel-run updater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # many programs could claim); the build tree keeps the short one.
 install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/updater\"
                           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessel-updater\")")
-install(TARGETS tessel-platform LIBRARY DESTINATION ${TESSEL_INSTALL_PLUGINDIR})
+install(TARGETS ${TESSEL_PLATFORM_LIBRARIES} LIBRARY DESTINATION ${TESSEL_INSTALL_PLUGINDIR})
 install(TARGETS tessel LIBRARY DESTINATION ${TESSEL_INSTALL_PLUGINDIR})
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tessel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
