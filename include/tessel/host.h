@@ -125,6 +125,8 @@ TS_DECLARE(ts_DCtoDIB);
 TS_DECLARE(ts_DIBtoDC);
 TS_DECLARE(ts_DIBtoDCex);
 TS_DECLARE(ts_DIBtoDCex2);
+/* beyond the original set: generic load at a size */
+TS_DECLARE(ts_ToDIBex);
 
 #undef TS_DECLARE
 

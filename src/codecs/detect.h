@@ -31,5 +31,11 @@ ImageType detectImageStream(std::FILE *file, std::uint32_t *subtype);
 // Detects the type and hands the file to the BMP, JPEG, PNG or GIF reader; any other type,
 // or a failed detection, gives ErrUnsupportedType.
 DibPtr loadImage(const char *fileName);
+// loadImage for a resize to *width × *height as ts_ResizeDIB reads them. A JPEG file is decoded
+// at the smallest scale that still covers that size (readJpegToCover), and *width and *height
+// become the exact size they name for the whole picture; other files load whole and the two
+// stay as given. Resizing the result to *width × *height then gives the picture a whole load
+// and that resize would, within the JPEG decoder's rounding (exactly, for other files).
+DibPtr loadImageToCover(const char *fileName, std::int32_t *width, std::int32_t *height);
 
 } // namespace tessel

@@ -1,10 +1,13 @@
 // JPEG reader: libjpeg decodes with its default settings, each scanline becomes one bottom-up
 // 24-bit DIB row (grey replicated, CMYK multiplied out, colour delivered by libjpeg as BGR).
+// For a picture about to be reduced, libjpeg can also decode at n/8 of the size in its inverse
+// DCT, which skips most of the work for pixels the reduction would average away.
 #include <cstring>
 
 #include "codecs/file_owner.h"
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_error.h"
+#include "codecs/jpeg_file_source.h"
 #include "core/error.h"
 
 namespace tessel {
@@ -16,6 +19,8 @@ struct JpegReader {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager errors{};
     std::FILE *file = nullptr;
+    PixelSize *cover = nullptr;       // a reduced decode: the size it must still cover (see readJpegToCover)
+    JDIMENSION width = 0, height = 0; // the size of the image made
     DibPtr dib;
     bool outOfMemory = false;
     ~JpegReader() { jpeg_destroy_decompress(&cinfo); } // safe on a never-created object
@@ -36,7 +41,7 @@ void readDensity(const jpeg_decompress_struct &cinfo, BitmapInfoHeader *h) {
 // before libjpeg allocates anything for the image itself.
 bool allocateImage(JpegReader *r) {
     std::uint32_t imageBytes = 0;
-    if (!dibImageBytes(r->cinfo.image_width, r->cinfo.image_height, 24, &imageBytes)) {
+    if (!dibImageBytes(r->width, r->height, 24, &imageBytes)) {
         r->outOfMemory = true;
         return fail(ErrOutOfMemory);
     }
@@ -45,9 +50,7 @@ bool allocateImage(JpegReader *r) {
         r->outOfMemory = true;
         return false;
     }
-    BitmapInfoHeader h{
-        40, std::int32_t(r->cinfo.image_width), std::int32_t(r->cinfo.image_height), 1, 24, BiRgb, imageBytes, 0, 0, 0,
-        0};
+    BitmapInfoHeader h{40, std::int32_t(r->width), std::int32_t(r->height), 1, 24, BiRgb, imageBytes, 0, 0, 0, 0};
     readDensity(r->cinfo, &h);
     std::memcpy(r->dib->block, &h, sizeof h);
     return true;
@@ -114,20 +117,63 @@ void readRows(JpegReader *r, RowConverter convert) {
     }
 }
 
+// Whether decoding at n/8, to an output of `reduced` samples, leaves a resize to `target` that
+// gives the picture a whole decode and that resize would.
+// - The resize still halves at least: the scaled inverse DCT is not an average of areas, and on
+//   fine detail its samples differ from the averages by several levels; averaging two or more
+//   of them on each axis takes the difference back below one.
+// - libjpeg rounds a reduced side up, so its last sample holds edge padding too, and the
+//   reduced picture stands for 8 * reduced / n source samples rather than `source`: the resize
+//   stretches it by the difference and weighs the padding in. Both are accepted while the
+//   difference stays under 1/16 of an output sample and 1/128 of the picture.
+// - A side of fewer than 64 samples (eight blocks) is decoded whole: there the edge blocks and
+//   single details weigh too much for either rule, and a reduction saves nothing measurable.
+bool coversInPlace(std::uint64_t source, std::uint64_t reduced, std::uint64_t target, unsigned n) {
+    std::uint64_t excess = 8 * reduced - n * source; // n times the samples that stand for padding
+    return source >= 64 && reduced >= 2 * target && 16 * excess * target <= n * source && 128 * excess <= n * source;
+}
+
+// The smallest of libjpeg's scales n/8 whose output serves the resize to the target; libjpeg's
+// default (the whole picture, decoded exactly as without a target) when only 8/8 does.
+void chooseScale(JpegReader *r) {
+    jpeg_decompress_struct &cinfo = r->cinfo;
+    r->width = cinfo.image_width;
+    r->height = cinfo.image_height;
+    if (!r->cover) return;
+    *r->cover = resizeTarget({std::int32_t(r->width), std::int32_t(r->height)}, r->cover->width, r->cover->height);
+    for (unsigned n = 1; n < 8; ++n) {
+        cinfo.scale_num = n;
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (coversInPlace(r->width, cinfo.output_width, std::uint32_t(r->cover->width), n) &&
+            coversInPlace(r->height, cinfo.output_height, std::uint32_t(r->cover->height), n)) {
+            r->width = cinfo.output_width;
+            r->height = cinfo.output_height;
+            return;
+        }
+    }
+    cinfo.scale_num = cinfo.scale_denom = 1;
+}
+
 // The libjpeg calls, with the jump buffer armed. Keeps no owners in its own frame.
 bool decodeJpeg(JpegReader *r) {
     if (setjmp(r->errors.jump)) return false;
     r->cinfo.err = installJpegErrors(&r->errors);
     jpeg_create_decompress(&r->cinfo);
     r->cinfo.mem->max_memory_to_use = JpegMemoryLimit;
-    jpeg_stdio_src(&r->cinfo, r->file);
+    // The reduced decode is the one whose time is mostly the Huffman decoding that the larger
+    // buffer speeds up; the whole-picture loads keep libjpeg's standard source.
+    if (r->cover)
+        useJpegFileSource(&r->cinfo, r->file);
+    else
+        jpeg_stdio_src(&r->cinfo, r->file);
     jpeg_read_header(&r->cinfo, TRUE);
-    if (!allocateImage(r)) return false;
     decodeColourAsBgr(&r->cinfo);
+    chooseScale(r);
+    if (!allocateImage(r)) return false;
     jpeg_start_decompress(&r->cinfo);
     RowConverter convert = nullptr;
-    if (!converterFor(r->cinfo, &convert) || r->cinfo.output_width != r->cinfo.image_width ||
-        r->cinfo.output_height != r->cinfo.image_height)
+    if (!converterFor(r->cinfo, &convert) || r->cinfo.output_width != r->width || r->cinfo.output_height != r->height)
         return false;
     readRows(r, convert);
     jpeg_finish_decompress(&r->cinfo);
@@ -142,9 +188,17 @@ DibPtr readJpeg(const char *fileName) {
     return readJpegStream(file.get());
 }
 
-DibPtr readJpegStream(std::FILE *file) {
+DibPtr readJpegToCover(const char *fileName, std::int32_t width, std::int32_t height, PixelSize *target) {
+    StdioFile file = openNamedFile(fileName, "rb");
+    if (!file) return nullptr;
+    *target = {width, height};
+    return readJpegStream(file.get(), target);
+}
+
+DibPtr readJpegStream(std::FILE *file, PixelSize *cover) {
     JpegReader reader;
     reader.file = file;
+    reader.cover = cover;
     if (!decodeJpeg(&reader)) {
         if (!reader.outOfMemory) return fail(ErrJpeg);
         return nullptr;

@@ -22,6 +22,12 @@ struct SeenSet {
         words = allocArray<std::uint64_t>(std::size_t((values + 63) / 64));
         return bool(words);
     }
+    void mark(std::uint32_t v) { words[v >> 6] |= std::uint64_t(1) << (v & 63); }
+    std::uint32_t marked(std::size_t wordCount) const {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < wordCount; ++i) n += std::uint32_t(std::popcount(words[i]));
+        return n;
+    }
     // 1 when v is new.
     std::uint32_t add(std::uint32_t v) {
         std::uint64_t &w = words[v >> 6];
@@ -76,15 +82,59 @@ std::uint32_t loadPixel(const std::uint8_t *p, unsigned bytes) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-// Values pixel AND mask, where every such value is below the set's size. Stops after the row
-// in which the count passed the limit.
-Counted countDirect(const Image &im, unsigned bytes, std::uint32_t mask, std::uint32_t limit, std::uint32_t *count) {
+// Rows are marked from four bands of the image in turn. Neighbouring pixels of a photo often
+// fall in one word of the set, and each marking then waits for the one before it to reach
+// memory; pixels of four distant rows rarely do, so four markings are under way at once.
+constexpr std::int32_t Bands = 4;
+
+// Pixel x of a row; below the row's last pixel a 24-bit pixel is read as four bytes (the fourth
+// is the next pixel's), which the mask drops: one load instead of three.
+template <unsigned Bytes> std::uint32_t pixelAt(const std::uint8_t *row, std::size_t x, bool last) {
+    if (Bytes != 3 || last) return loadPixel(row + Bytes * x, Bytes);
+    std::uint32_t v;
+    std::memcpy(&v, row + 3 * x, 4);
+    return v;
+}
+
+// Marks v, and with Counting says whether it is new; without, the set is counted at the end,
+// and a marking is a plain OR with nothing waiting on the word it read.
+template <bool Counting> std::uint32_t markValue(SeenSet &set, std::uint32_t v) {
+    if constexpr (Counting) return set.add(v);
+    set.mark(v);
+    return 0;
+}
+
+template <unsigned Bytes, bool Counting>
+std::uint32_t markBandRows(const Image &im, std::int32_t y, std::int32_t band, std::uint32_t mask, SeenSet &set) {
+    const std::uint8_t *rows[Bands];
+    std::int32_t k = 0;
+    for (std::int32_t b = 0; b < Bands; ++b)
+        if (y + b * band < im.height) rows[k++] = im.row(y + b * band);
+    const std::size_t last = std::size_t(im.width) - 1;
+    std::uint32_t n = 0;
+    if (k == Bands)
+        for (std::size_t x = 0; x < last; ++x)
+            for (const std::uint8_t *row : rows) n += markValue<Counting>(set, pixelAt<Bytes>(row, x, false) & mask);
+    for (std::int32_t r = 0; r < k; ++r)
+        for (std::size_t x = k == Bands ? last : 0; x <= last; ++x)
+            n += markValue<Counting>(set, pixelAt<Bytes>(rows[r], x, x == last) & mask);
+    return n;
+}
+
+// Values pixel AND mask, where every such value is below the set's size. With a limit, stops
+// after the rows in which the count passed it; without (UINT32_MAX), counts the set once at
+// the end.
+template <unsigned Bytes>
+Counted countDirect(const Image &im, std::uint32_t mask, std::uint32_t limit, std::uint32_t *count) {
     SeenSet set;
     if (!set.allocate(std::uint64_t(mask) + 1)) return Counted::NoSet;
+    const std::int32_t band = (im.height + Bands - 1) / Bands;
     std::uint32_t n = 0;
-    for (std::int32_t y = 0; y < im.height && n <= limit; ++y) {
-        const std::uint8_t *p = im.row(y);
-        for (std::int32_t x = 0; x < im.width; ++x, p += bytes) n += set.add(loadPixel(p, bytes) & mask);
+    if (limit == UINT32_MAX) {
+        for (std::int32_t y = 0; y < band; ++y) markBandRows<Bytes, false>(im, y, band, mask, set);
+        n = set.marked(std::size_t((std::uint64_t(mask) + 64) / 64));
+    } else {
+        for (std::int32_t y = 0; y < band && n <= limit; ++y) n += markBandRows<Bytes, true>(im, y, band, mask, set);
     }
     *count = n;
     return Counted::Ok;
@@ -147,11 +197,11 @@ Counted countPlain(const DibHandle *dib, std::uint32_t limit, std::uint32_t *cou
     case 1: *count = countIndices1(im); return Counted::Ok;
     case 4: *count = countIndices(im, 4); return Counted::Ok;
     case 8: *count = countIndices(im, 8); return Counted::Ok;
-    case 16: return countDirect(im, 2, valueMask(dib, 0x7FFF) & 0xFFFF, limit, count);
-    case 24: return countDirect(im, 3, 0xFFFFFF, limit, count);
+    case 16: return countDirect<2>(im, valueMask(dib, 0x7FFF) & 0xFFFF, limit, count);
+    case 24: return countDirect<3>(im, 0xFFFFFF, limit, count);
     case 32: {
         const std::uint32_t mask = valueMask(dib, 0x00FFFFFF);
-        if (mask < DirectSetLimit) return countDirect(im, 4, mask, limit, count);
+        if (mask < DirectSetLimit) return countDirect<4>(im, mask, limit, count);
         if (std::popcount(mask) <= 27) return countPacked(im, mask, limit, count);
         return countSorted(im, mask, count);
     }

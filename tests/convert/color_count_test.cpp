@@ -3,6 +3,7 @@
 
 #include <random>
 #include <set>
+#include <string>
 
 #include "convert/color_count.h"
 #include "images.h"
@@ -47,6 +48,31 @@ TEST(CountColors, BitFieldMasksAgainstAPlainSet) {
         ASSERT_TRUE(dib);
         EXPECT_EQ(tessel::countColors(dib.get()), seen.size());
     }
+}
+
+// Small images of every width and height up to a few more than the counter's four bands and
+// a row's word, each pixel depth, against std::set: rows left over after the bands, the last
+// pixel of a row (read on its own, also where it ends the block) and counts stopped at a limit.
+TEST(CountColors, EveryShapeAgainstAPlainSet) {
+    std::mt19937 rng(11);
+    for (int bits : {16, 24, 32})
+        for (int h = 1; h <= 9; ++h)
+            for (int w = 1; w <= 9; ++w) {
+                SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(w) + " x " + std::to_string(h));
+                std::vector<std::uint32_t> values(std::size_t(w) * h);
+                for (auto &v : values) v = (rng() % 6) * 0x10203 & (bits == 16 ? 0x7FFF : 0xFFFFFF);
+                std::set<std::uint32_t> seen(values.begin(), values.end());
+                tessel::DibPtr dib =
+                    makeDib({.width = w, .height = h, .bits = bits, .pixels = packValues(w, h, bits, values)});
+                ASSERT_TRUE(dib);
+                EXPECT_EQ(tessel::countColors(dib.get()), seen.size());
+                std::uint32_t count = 0;
+                EXPECT_TRUE(tessel::countColoursUpTo(dib.get(), 2, &count));
+                if (seen.size() <= 2)
+                    EXPECT_EQ(count, seen.size());
+                else
+                    EXPECT_GT(count, 2u);
+            }
 }
 
 TEST(CountColors, CheckedCountAndNoImage) {

@@ -35,13 +35,28 @@ std::set<std::string> matches(const std::string &text, const std::regex &pattern
 
 const std::string sourceDir = TESSEL_SOURCE_DIR;
 
+// The text before and after the first line that holds the marker.
+std::pair<std::string, std::string> splitAt(const std::string &text, const std::string &marker) {
+    std::size_t at = text.find(marker);
+    if (at == std::string::npos) return {text, ""};
+    return {text.substr(0, at), text.substr(at)};
+}
+
+// The original 53 come first in both files; the exports added later are declared after the
+// header's "beyond the original set" comment and documented in the reference's section of
+// that name, never among the 53.
 TEST(Reference, EveryExportIsDocumentedAndEverySectionIsAnExport) {
-    std::set<std::string> declared =
-        matches(readFile(sourceDir + "/include/tessel/host.h"), std::regex(R"(TS_DECLARE\((ts_\w+)\))"));
-    std::set<std::string> documented =
-        matches(readFile(sourceDir + "/docs/reference.md"), std::regex(R"(\n### `(ts_\w+)`)"));
-    EXPECT_EQ(declared.size(), 53u);
-    EXPECT_EQ(documented, declared);
+    const std::regex declaration(R"(TS_DECLARE\((ts_\w+)\))"), section(R"(\n### `(ts_\w+)`)");
+    auto [originalHeader, laterHeader] =
+        splitAt(readFile(sourceDir + "/include/tessel/host.h"), "beyond the original set");
+    auto [originalReference, laterReference] =
+        splitAt(readFile(sourceDir + "/docs/reference.md"), "\n## Beyond the original set\n");
+    std::set<std::string> original = matches(originalHeader, declaration), later = matches(laterHeader, declaration);
+    EXPECT_EQ(original.size(), 53u);
+    EXPECT_EQ(matches(originalReference, section), original);
+    EXPECT_EQ(matches(laterReference, section), later);
+    std::set<std::string> declared = original;
+    declared.insert(later.begin(), later.end());
     testhost::TestHost t;
     for (const std::string &name : declared) EXPECT_NE(t.find(name.c_str()), nullptr) << name << " is not exported";
 }
