@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +24,26 @@ void *reserveLow(std::size_t bytes) {
 #ifdef MAP_32BIT
     void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
+#elif defined(MAP_FIXED_NOREPLACE)
+    // Processors without MAP_32BIT (64-bit ARM): the first free place below 4 GiB, from 256 MiB
+    // on, looked for from where the last one was found (wrapping round once), never over a
+    // mapping that is already there.
+    constexpr std::uintptr_t First = std::uintptr_t(1) << 28, End = std::uintptr_t(1) << 32, Step = 1 << 20;
+    static std::atomic<std::uintptr_t> next{First};
+    std::uintptr_t room = (bytes + Step - 1) / Step * Step, at = next.load();
+    for (std::uintptr_t tried = 0; tried < End - First && room <= End - First; tried += Step, at += Step) {
+        if (at + room > End) at = First;
+        void *p = mmap(reinterpret_cast<void *>(at), bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p == MAP_FAILED) continue;
+        if (p != reinterpret_cast<void *>(at)) { // a kernel before 4.17 takes the flag as a hint
+            munmap(p, bytes);
+            return nullptr;
+        }
+        next.store(at + room);
+        return p;
+    }
+    return nullptr;
 #else
     (void)bytes;
     return nullptr;

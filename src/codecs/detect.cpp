@@ -158,7 +158,8 @@ ImageType detectImageType(const char *fileName, std::uint32_t *subtype) {
 ImageType detectImageStream(std::FILE *file, std::uint32_t *subtype) {
     *subtype = 0;
     Window window = {};
-    std::fread(window, 1, WindowBytes, file);
+    // A short file leaves the rest of the window zero, so only a read error counts.
+    [[maybe_unused]] std::size_t read = std::fread(window, 1, WindowBytes, file);
     if (std::ferror(file)) return fail(ErrFileRead, ImageDetectFailed);
     return classify(file, window, subtype);
 }

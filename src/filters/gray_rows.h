@@ -14,15 +14,20 @@ namespace tessel {
 using GrayRowKernel = void (*)(std::uint8_t *p, std::size_t pixels, std::uint32_t strength);
 
 void grayRowsPortable(std::uint8_t *p, std::size_t pixels, std::uint32_t strength);
+#if TESSEL_X86
 void grayRowsAvx2(std::uint8_t *p, std::size_t pixels, std::uint32_t strength);
+#elif TESSEL_NEON
+void grayRowsNeon(std::uint8_t *p, std::size_t pixels, std::uint32_t strength);
+#endif
 
-// Every kernel, fastest first; the portable one is last and always supported.
-constexpr KernelInfo<GrayRowKernel> GrayRowKernels[] = {
+// Every kernel of the target, fastest first; the portable one is last and always supported.
+inline constexpr KernelInfo<GrayRowKernel> GrayRowKernels[] = {
+#if TESSEL_X86
     {"avx2", grayRowsAvx2, avx2Supported},
+#elif TESSEL_NEON
+    {"neon", grayRowsNeon, neonSupported},
+#endif
     {"portable", grayRowsPortable, alwaysSupported},
 };
-
-// The first supported kernel of the list (decided once per process).
-GrayRowKernel grayRowKernel();
 
 } // namespace tessel

@@ -17,9 +17,4 @@ void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &tabl
     for (; x < pixels; ++x, p += 3) p[0] = B[p[0]], p[1] = G[p[1]], p[2] = R[p[2]];
 }
 
-ToneRowKernel toneRowKernel() {
-    static const ToneRowKernel chosen = firstSupported(ToneRowKernels);
-    return chosen;
-}
-
 } // namespace tessel

@@ -17,19 +17,24 @@ using ToneRowKernel = void (*)(std::uint8_t *p, std::size_t pixels, const ToneTa
 using ToneRowKernelInfo = KernelInfo<ToneRowKernel>;
 
 void toneRowsPortable(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+#if TESSEL_X86
 void toneRowsAvx2(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsVbmi(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
 void toneRowsAvx512(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+#elif TESSEL_NEON
+void toneRowsNeon(std::uint8_t *p, std::size_t pixels, const ToneTable &table);
+#endif
 
-// Every kernel, fastest first; the portable one is last and always supported.
-constexpr ToneRowKernelInfo ToneRowKernels[] = {
+// Every kernel of the target, fastest first; the portable one is last and always supported.
+inline constexpr ToneRowKernelInfo ToneRowKernels[] = {
+#if TESSEL_X86
     {"avx512vbmi", toneRowsVbmi, vbmiSupported},
     {"avx512bw", toneRowsAvx512, avx512bwSupported},
     {"avx2", toneRowsAvx2, avx2Supported},
+#elif TESSEL_NEON
+    {"neon", toneRowsNeon, neonSupported},
+#endif
     {"portable", toneRowsPortable, alwaysSupported},
 };
-
-// The first supported kernel of the list (decided once per process).
-ToneRowKernel toneRowKernel();
 
 } // namespace tessel

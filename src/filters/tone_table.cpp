@@ -42,7 +42,7 @@ void buildToneTable(ToneTable *table, ChannelBuilder build, std::int32_t red, st
 bool applyToneTable(DibHandle *dib, const ToneTable *table) {
     if (!table) return fail(ErrNoArgument);
     if (!dib) return fail(ErrNoImage);
-    forEachColor(dib, ToneOp{table, toneRowKernel(), isIdentity(*table)});
+    forEachColor(dib, ToneOp{table, chosenKernel<ToneRowKernels>(), isIdentity(*table)});
     return true;
 }
 

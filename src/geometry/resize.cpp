@@ -34,7 +34,7 @@ struct Pass {
 bool preparePass(std::uint32_t n, std::uint32_t m, bool across, Pass *pass) {
     if (!planResizePass(n, m, across, &pass->plan)) return false;
     if (!pass->plan.fast) return true;
-    pass->kernel = resizePairKernel();
+    pass->kernel = chosenKernel<ResizePairKernels>();
     pass->sums = allocArray<std::uint32_t>(ChunkValues + 1, false);
     if (across) pass->line = allocZeroedBuffer(pass->plan.lineBytes);
     if (!pass->sums || (across && !pass->line)) return fail(ErrOutOfMemory);

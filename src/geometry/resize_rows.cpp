@@ -127,9 +127,4 @@ void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::ui
     }
 }
 
-ResizePairKernel resizePairKernel() {
-    static const ResizePairKernel chosen = firstSupported(ResizePairKernels);
-    return chosen;
-}
-
 } // namespace tessel

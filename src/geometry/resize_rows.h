@@ -45,19 +45,25 @@ using ResizePairKernelInfo = KernelInfo<ResizePairKernel>;
 
 void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
                          std::uint32_t part, std::uint32_t *sums);
+#if TESSEL_X86
 void resizePairsSse2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
                      std::uint32_t part, std::uint32_t *sums);
 void resizePairsAvx2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
                      std::uint32_t part, std::uint32_t *sums);
+#elif TESSEL_NEON
+void resizePairsNeon(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
+                     std::uint32_t part, std::uint32_t *sums);
+#endif
 
-// Every kernel, fastest first; the portable one is last and always supported.
-constexpr ResizePairKernelInfo ResizePairKernels[] = {
+// Every kernel of the target, fastest first; the portable one is last and always supported.
+inline constexpr ResizePairKernelInfo ResizePairKernels[] = {
+#if TESSEL_X86
     {"avx2", resizePairsAvx2, avx2Supported},
     {"sse2", resizePairsSse2, sse2Supported},
+#elif TESSEL_NEON
+    {"neon", resizePairsNeon, neonSupported},
+#endif
     {"portable", resizePairsPortable, alwaysSupported},
 };
-
-// The first supported kernel of the list (decided once per process).
-ResizePairKernel resizePairKernel();
 
 } // namespace tessel

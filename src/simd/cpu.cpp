@@ -7,18 +7,17 @@ namespace tessel {
 
 namespace {
 
-// Highest admitted feature for each cap name; -1 admits none.
-struct CapName {
-    const char *name;
-    int highest;
-};
-constexpr CapName CapNames[] = {
+constexpr CpuLevel Levels[] = {
     {"portable", -1},
+#if TESSEL_X86
     {"sse2", int(CpuFeature::Sse2)},
     {"avx2", int(CpuFeature::Avx2)},
     {"avx512bw", int(CpuFeature::X86_64_v4)},
-    {"native", int(CpuFeature::Avx512vbmi)},
+#elif TESSEL_NEON
+    {"neon", int(CpuFeature::Neon)},
+#endif
 };
+constexpr CpuLevel Native = {"native", int(CpuFeature::Neon)};
 
 bool detected(CpuFeature feature) {
 #if TESSEL_X86
@@ -38,14 +37,17 @@ bool detected(CpuFeature feature) {
     case CpuFeature::Avx512vbmi:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512vbmi");
+    case CpuFeature::Neon: return false;
     }
+#elif TESSEL_NEON
+    return feature == CpuFeature::Neon;
 #endif
     (void)feature;
     return false;
 }
 
 int capFromEnvironment() {
-    int highest = int(CpuFeature::Avx512vbmi);
+    int highest = Native.highest;
     const char *value = std::getenv("TESSEL_CPU");
     if (value && *value) cpuCapFromName(value, &highest);
     return highest;
@@ -53,13 +55,17 @@ int capFromEnvironment() {
 
 } // namespace
 
+std::span<const CpuLevel> cpuLevels() { return Levels; }
+
 bool cpuCapFromName(const char *name, int *highest) {
-    for (const CapName &c : CapNames)
+    for (const CpuLevel &c : Levels)
         if (std::strcmp(c.name, name) == 0) {
             *highest = c.highest;
             return true;
         }
-    return false;
+    if (std::strcmp(Native.name, name) != 0) return false;
+    *highest = Native.highest;
+    return true;
 }
 
 bool cpuSupports(CpuFeature feature) {
@@ -71,5 +77,6 @@ bool sse2Supported() { return cpuSupports(CpuFeature::Sse2); }
 bool avx2Supported() { return cpuSupports(CpuFeature::Avx2); }
 bool avx512bwSupported() { return cpuSupports(CpuFeature::Avx512bw); }
 bool vbmiSupported() { return cpuSupports(CpuFeature::Avx512vbmi); }
+bool neonSupported() { return cpuSupports(CpuFeature::Neon); }
 
 } // namespace tessel

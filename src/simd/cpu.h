@@ -1,12 +1,17 @@
 // The one place that knows the processor: which instruction sets this process may use, how a
 // function is built for one of them, and how a plain loop is built for several and the widest
 // usable one chosen. Every choice of a SIMD path in the library asks cpuSupports, so that
-// TESSEL_CPU (portable, sse2, avx2, avx512bw or native; read once, when first asked) caps all of
-// them together: tests run every kernel level on one machine that way.
+// TESSEL_CPU (one of the target's levels, cpuLevels(), or native; read once, when first asked)
+// caps all of them together: tests run every kernel level on one machine that way.
+//
+// Kernel files: an operation's kernel table is in <op>_rows.h, its portable kernel in
+// <op>_rows.cpp and each instruction set's kernels in <op>_rows_<isa>.cpp (sse2, avx2, avx512,
+// neon), which the build compiles only for processors that have that instruction set.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <span>
 
 namespace tessel {
 
@@ -17,7 +22,18 @@ enum class CpuFeature {
     Avx512bw,   // with AVX-512F
     X86_64_v4,  // AVX-512 F, BW, CD, DQ and VL: the level of the widest loop builds
     Avx512vbmi, // with AVX-512F and BW; admitted only without a cap
+    Neon,       // AArch64's Advanced SIMD, which every 64-bit ARM processor has
 };
+
+// A level TESSEL_CPU may name: the highest feature it admits (-1 for none).
+struct CpuLevel {
+    const char *name;
+    int highest;
+};
+
+// The levels of the target the library was built for, lowest (portable) first; "native", which
+// admits everything, is not among them.
+std::span<const CpuLevel> cpuLevels();
 
 // Whether the processor has the feature and the cap admits it.
 bool cpuSupports(CpuFeature feature);
@@ -32,8 +48,17 @@ bool cpuCapFromName(const char *name, int *highest);
 #define TESSEL_TARGET_AVX512BW __attribute__((target("avx512f,avx512bw")))
 #define TESSEL_TARGET_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #define TESSEL_TARGET_X86_64_V4 __attribute__((target("arch=x86-64-v4")))
+#define TESSEL_NEON 0
+#elif defined(__aarch64__)
+#define TESSEL_X86 0
+#define TESSEL_NEON 1
+#define TESSEL_TARGET_AVX2
+#define TESSEL_TARGET_AVX512BW
+#define TESSEL_TARGET_AVX512VBMI
+#define TESSEL_TARGET_X86_64_V4
 #else
 #define TESSEL_X86 0
+#define TESSEL_NEON 0
 #define TESSEL_TARGET_AVX2
 #define TESSEL_TARGET_AVX512BW
 #define TESSEL_TARGET_AVX512VBMI
@@ -84,6 +109,7 @@ bool sse2Supported();
 bool avx2Supported();
 bool avx512bwSupported();
 bool vbmiSupported();
+bool neonSupported();
 inline bool alwaysSupported() { return true; }
 
 // The run of the first supported entry of a kernel table (fastest first, the last one always
@@ -92,6 +118,13 @@ template <typename Info, std::size_t N> auto firstSupported(const Info (&kernels
     for (const Info &k : kernels)
         if (k.supported()) return k.run;
     return kernels[N - 1].run;
+}
+
+// The kernel of a table that runs: the first supported entry, chosen on the first call and kept
+// for the process (a table is an inline constexpr array, so it is one object in the program).
+template <const auto &Table> auto chosenKernel() {
+    static const auto chosen = firstSupported(Table);
+    return chosen;
 }
 
 } // namespace tessel

@@ -52,6 +52,14 @@ constexpr bool MemoryFigureMeaningful = true;
 constexpr bool MemoryFigureMeaningful = true;
 #endif
 
+// Under an emulator (a cross build's tests) every instruction costs many of the machine's, so a
+// CPU bound set for the processor itself says nothing; the memory bound still holds.
+#ifdef TESSEL_EMULATED
+constexpr bool CpuFigureMeaningful = false;
+#else
+constexpr bool CpuFigureMeaningful = true;
+#endif
+
 // ---- measuring ----------------------------------------------------------------------------
 
 struct Cost {
@@ -345,7 +353,9 @@ void expectWithinBounds(const Cost &c) {
     ASSERT_GE(c.cpuSeconds, 0) << "the measuring child failed";
     testing::Test::RecordProperty("growth_kb", std::to_string(c.growthKb));
     testing::Test::RecordProperty("cpu_ms", std::to_string(int(c.cpuSeconds * 1000)));
-    EXPECT_LE(c.cpuSeconds, MaxCpuSeconds);
+    if (CpuFigureMeaningful) {
+        EXPECT_LE(c.cpuSeconds, MaxCpuSeconds);
+    }
     if (MemoryFigureMeaningful) {
         EXPECT_LE(c.growthKb, MaxGrowthKb);
     }

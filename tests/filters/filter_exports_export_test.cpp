@@ -62,7 +62,7 @@ std::uint32_t word(const TestHost::Block &b, std::int32_t bits, std::int32_t x) 
     return v;
 }
 
-TEST(ToneFilters, DefaultsLeavePaletteAnd24BitImagesUnchanged) {
+TEST(ToneFilterKernels, DefaultsLeavePaletteAnd24BitImagesUnchanged) {
     TestHost t;
     std::int32_t rgb = row24(t, {0x102030, 0xFFFFFF, 0x000000, 0x7F807F, 0x123456});
     std::int32_t pal = t.createImage({3, 2, 8}, {0x010203, 0xFEFDFC}, std::vector<std::uint8_t>(8, 1));
@@ -76,7 +76,7 @@ TEST(ToneFilters, DefaultsLeavePaletteAnd24BitImagesUnchanged) {
     }
 }
 
-TEST(ToneFilters, ParametersAreRedGreenBlueAndClamped) {
+TEST(ToneFilterKernels, ParametersAreRedGreenBlueAndClamped) {
     TestHost t;
     std::int32_t image = row24(t, {0x808080});
     ASSERT_EQ(t.call("ts_ToneDIB", {integer(image), integer(1000), integer(-1000), integer(5)}), 0);
@@ -88,7 +88,7 @@ TEST(ToneFilters, ParametersAreRedGreenBlueAndClamped) {
     t.deleteImage(image);
 }
 
-TEST(ToneFilters, PaletteImagesChangeOnlyTheirColourTable) {
+TEST(ToneFilterKernels, PaletteImagesChangeOnlyTheirColourTable) {
     TestHost t;
     std::vector<std::uint8_t> rle = {2, 1, 0, 0, 2, 0, 0, 1};
     Variable &header = t.ints({2, 2, 8, 1, std::int32_t(rle.size()), 0, 0, 2, 0});
@@ -109,7 +109,7 @@ TEST(ToneFilters, PaletteImagesChangeOnlyTheirColourTable) {
     t.deleteImage(image);
 }
 
-TEST(ToneFilters, WordPixelsAreWidenedAndNarrowedBack) {
+TEST(ToneFilterKernels, WordPixelsAreWidenedAndNarrowedBack) {
     TestHost t;
     // 5-5-5: every channel value survives identity tables; the top bit is cleared.
     std::vector<std::uint32_t> words;
@@ -136,7 +136,7 @@ TEST(ToneFilters, WordPixelsAreWidenedAndNarrowedBack) {
     t.deleteImage(image);
 }
 
-TEST(ToneFilters, DegenerateMasksNeverMisbehave) {
+TEST(ToneFilterKernels, DegenerateMasksNeverMisbehave) {
     TestHost t;
     const std::vector<std::vector<std::uint32_t>> masks = {
         {0, 0, 0}, {0xFFFF0000u, 0, 0xFFFEu}, {0x80000000u, 0x7FFFFFFFu, 1}, {0, 0, 0xFFFFFFFFu}};
@@ -204,7 +204,7 @@ TEST(Filters, UnknownHandlesAreNoImage) {
     }
 }
 
-TEST(GrayDIB, DocumentedColours) {
+TEST(GrayDIBKernels, DocumentedColours) {
     TestHost t;
     const struct {
         std::int32_t strength;
@@ -226,7 +226,7 @@ TEST(GrayDIB, DocumentedColours) {
     }
 }
 
-TEST(GrayDIB, StrengthZeroStillRebuildsWordPixels) {
+TEST(GrayDIBKernels, StrengthZeroStillRebuildsWordPixels) {
     TestHost t;
     std::int32_t image = rowWords(t, 16, {0xFFFF});
     ASSERT_EQ(t.call("ts_GrayDIB", {integer(image)}), 0);
@@ -249,7 +249,7 @@ RepaintRun repaint(TestHost &t, std::int32_t image, std::vector<std::int32_t> fr
     return {r, t.block(image)};
 }
 
-TEST(RepaintDIB, DefaultCountRepaintsOneColour) {
+TEST(RepaintDIBKernels, DefaultCountRepaintsOneColour) {
     TestHost t;
     std::int32_t image = row24(t, {0xFF0000, 0x00FF00, 0xFF0000});
     RepaintRun r = repaint(t, image, {0xFF0000}, {0x0000FF}, omitted());
@@ -260,7 +260,7 @@ TEST(RepaintDIB, DefaultCountRepaintsOneColour) {
     t.deleteImage(image);
 }
 
-TEST(RepaintDIB, DuplicateSourcesAndChainsFollowTheFormatsRules) {
+TEST(RepaintDIBKernels, DuplicateSourcesAndChainsFollowTheFormatsRules) {
     TestHost t;
     const std::int32_t A = 0x112233, B = 0x445566, C = 0x778899;
     // 24-bit: the last pair with a matching source decides; a chain is never followed.
@@ -280,7 +280,7 @@ TEST(RepaintDIB, DuplicateSourcesAndChainsFollowTheFormatsRules) {
     t.deleteImage(pal);
 }
 
-TEST(RepaintDIB, WordPixelsCompareWidenedColoursAndKeepUnmatchedBits) {
+TEST(RepaintDIBKernels, WordPixelsCompareWidenedColoursAndKeepUnmatchedBits) {
     TestHost t;
     // 5-5-5: red 31 widens to 255, green 16 to 132; the unmatched pixel keeps its top bit.
     std::int32_t image = rowWords(t, 16, {0x8000 | 31 << 10 | 16 << 5, 0x8000 | 1});
@@ -291,7 +291,7 @@ TEST(RepaintDIB, WordPixelsCompareWidenedColoursAndKeepUnmatchedBits) {
     t.deleteImage(image);
 }
 
-TEST(RepaintDIB, LongListsBehaveAsShortOnes) {
+TEST(RepaintDIBKernels, LongListsBehaveAsShortOnes) {
     TestHost t;
     // More pairs than the fast index holds: the same first-/last-match rules hold.
     std::vector<std::int32_t> from(2000), to(2000);
@@ -305,7 +305,7 @@ TEST(RepaintDIB, LongListsBehaveAsShortOnes) {
     t.deleteImage(rgb);
 }
 
-TEST(RepaintDIB, BadCountsAreRefusedBeforeAnythingChanges) {
+TEST(RepaintDIBKernels, BadCountsAreRefusedBeforeAnythingChanges) {
     TestHost t;
     std::int32_t image = row24(t, {0xFF0000});
     TestHost::Block before = t.block(image);
@@ -326,7 +326,7 @@ TEST(RepaintDIB, BadCountsAreRefusedBeforeAnythingChanges) {
     t.deleteImage(image);
 }
 
-TEST(RepaintDIB, AllocationFailureLeavesTheImageUnchanged) {
+TEST(RepaintDIBKernels, AllocationFailureLeavesTheImageUnchanged) {
     TestHost t;
     std::int32_t image = row24(t, {0xFF0000, 0x00FF00});
     TestHost::Block before = t.block(image);
@@ -345,7 +345,7 @@ TEST(RepaintDIB, AllocationFailureLeavesTheImageUnchanged) {
     t.deleteImage(image);
 }
 
-TEST(ReplaceDIB, SelectorsAreLow16BitsModuloThree) {
+TEST(ReplaceDIBKernels, SelectorsAreLow16BitsModuloThree) {
     TestHost t;
     const struct {
         std::int32_t r, g, b;
@@ -362,7 +362,7 @@ TEST(ReplaceDIB, SelectorsAreLow16BitsModuloThree) {
     }
 }
 
-TEST(ReplaceDIB, DefaultsRebuildWordPixelsAndKeepPaletteIndices) {
+TEST(ReplaceDIBKernels, DefaultsRebuildWordPixelsAndKeepPaletteIndices) {
     TestHost t;
     std::int32_t image = rowWords(t, 32, {0xFF000000u | 0x123456});
     ASSERT_EQ(t.call("ts_ReplaceDIB", {integer(image)}), 0);

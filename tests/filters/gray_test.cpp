@@ -66,9 +66,11 @@ TEST(GrayKernels, PortableKernelIsLastAndAlwaysAvailable) {
 }
 
 // The exported path takes the fastest kernel the cap admits (the test command runs it per level).
-TEST(GrayRuns, ExportUsesTheFastestKernelTheCapAdmits) { EXPECT_EQ(grayRowKernel(), firstSupported(GrayRowKernels)); }
+TEST(GrayKernels, ExportUsesTheFastestKernelTheCapAdmits) {
+    EXPECT_EQ(chosenKernel<GrayRowKernels>(), firstSupported(GrayRowKernels));
+}
 
-TEST(GrayRuns, EveryStrengthMatchesTheFormulaAndKeepsRowEnds) {
+TEST(GrayKernels, EveryStrengthMatchesTheFormulaAndKeepsRowEnds) {
     std::mt19937 random(4);
     for (std::int32_t strength = -1; strength <= 256; ++strength) {
         std::int32_t step = strength + 1, width = 1 + step % 67, height = 1 + step % 3;

@@ -39,11 +39,11 @@ struct RepaintCase {
 
 using RepaintKernel = KernelInfo<RepaintRowKernel>;
 
-class RepaintRuns : public ::testing::TestWithParam<std::tuple<RepaintCase, RepaintKernel>> {};
+class RepaintKernels : public ::testing::TestWithParam<std::tuple<RepaintCase, RepaintKernel>> {};
 
 // Pixels are sources, colours that share one or two channels with a source, and noise, so that
 // every outcome of a per-channel test is met at every position of a block.
-TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
+TEST_P(RepaintKernels, MatchTheRuleAtEveryPosition) {
     const auto [c, kernel] = GetParam();
     if (!kernel.supported()) GTEST_SKIP() << kernel.name << " is not supported by this processor";
     std::mt19937 random(std::uint32_t(c.pairs * 7919 + c.width));
@@ -76,7 +76,7 @@ TEST_P(RepaintRuns, MatchTheRuleAtEveryPosition) {
 // Widths of whole rows in one run (multiples of 4) and of rows with end bytes; lists short,
 // indexed and longer than the index holds.
 INSTANTIATE_TEST_SUITE_P(
-    Lists, RepaintRuns,
+    Lists, RepaintKernels,
     ::testing::Combine(::testing::Values(RepaintCase{0, 64, 3}, RepaintCase{1, 100, 5}, RepaintCase{16, 128, 7},
                                          RepaintCase{16, 97, 9}, RepaintCase{16, 31, 4}, RepaintCase{40, 33, 20},
                                          RepaintCase{300, 256, 4}, RepaintCase{600, 95, 6}, RepaintCase{600, 200, 3}),
@@ -87,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(info.param).name;
     });
 
-TEST(RepaintRuns, PortableKernelIsLastAndAlwaysAvailable) {
+TEST(RepaintKernels, PortableKernelIsLastAndAlwaysAvailable) {
     const RepaintKernel &last = std::end(RepaintRowKernels)[-1];
     EXPECT_TRUE(last.supported());
     EXPECT_EQ(last.run, repaintRowsPortable);
 }
 
 // The exported path takes the fastest kernel the cap admits (the test command runs it per level).
-TEST(RepaintRuns, ExportUsesTheFastestKernelTheCapAdmits) {
-    EXPECT_EQ(repaintRowKernel(), firstSupported(RepaintRowKernels));
+TEST(RepaintKernels, ExportUsesTheFastestKernelTheCapAdmits) {
+    EXPECT_EQ(chosenKernel<RepaintRowKernels>(), firstSupported(RepaintRowKernels));
 }
 
 } // namespace

@@ -12,7 +12,7 @@ using namespace tessel;
 
 namespace {
 
-TEST(ReplaceRuns, EverySelectorChoiceMovesTheRightBytesAndKeepsRowEnds) {
+TEST(ReplaceKernels, EverySelectorChoiceMovesTheRightBytesAndKeepsRowEnds) {
     std::mt19937 random(5);
     for (unsigned choice = 0; choice < 27; ++choice) {
         const unsigned from[3] = {choice % 3, choice / 3 % 3, choice / 9}; // new red, green, blue

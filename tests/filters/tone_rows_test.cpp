@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ToneRows, testing::ValuesIn(ToneRowKernels),
                              return std::string(info.param.name);
                          });
 
-TEST(ToneRows, PortableKernelIsAlwaysAvailable) {
+TEST(ToneRowKernels, PortableKernelIsAlwaysAvailable) {
     const ToneRowKernelInfo &last = std::end(ToneRowKernels)[-1];
     EXPECT_TRUE(last.supported());
     EXPECT_EQ(last.run, toneRowsPortable);
@@ -73,7 +73,7 @@ DibPtr noise24(std::int32_t width, std::int32_t height, std::mt19937 &random) {
 
 // Whole images through the chosen kernel: rows of every width up to 67 (most with end bytes,
 // every fourth width without, so its rows run together), single columns and single rows.
-TEST(ToneRows, ImagesKeepTheirRowEndBytes) {
+TEST(ToneRowKernels, ImagesKeepTheirRowEndBytes) {
     std::mt19937 random(2);
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
     for (std::int32_t w = 1; w <= 67; ++w) sizes.push_back({w, 3});
@@ -91,7 +91,7 @@ TEST(ToneRows, ImagesKeepTheirRowEndBytes) {
     }
 }
 
-TEST(ToneRows, IdentityTableLeavesEveryByte) {
+TEST(ToneRowKernels, IdentityTableLeavesEveryByte) {
     std::mt19937 random(3);
     DibPtr dib = noise24(5, 4, random);
     std::vector<std::uint8_t> before(dib->bits, dib->bits + dib->imageBytes);

@@ -156,7 +156,7 @@ std::string scriptText() {
 }
 
 TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
-    std::string runner = std::string(TESSEL_BINARY_DIR) + "/bin/tessel-run";
+    std::string runner = TESSEL_RUN_PROGRAM; // in a cross build, a script running it under the emulator
     if (!exists("/usr/bin/Xvfb") || !exists("/usr/bin/xwd") || !exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "needs Xvfb, xwd and xdotool (scripts/setup installs them)";
     if (!exists(runner)) GTEST_SKIP() << "tessel-run is not built";

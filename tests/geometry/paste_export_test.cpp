@@ -36,7 +36,7 @@ struct Fixture {
     }
 };
 
-TEST(PasteDIB, DefaultsCopyTheTopLeftCornerAsLargeAsBothAllow) {
+TEST(PasteDIBKernels, DefaultsCopyTheTopLeftCornerAsLargeAsBothAllow) {
     Fixture f;
     ASSERT_EQ(f.t.call("ts_PasteDIB", {integer(f.dst), omitted(), omitted(), omitted(), omitted(), integer(f.src)}), 0);
     TestHost::Block b = f.t.block(f.dst);
@@ -44,7 +44,7 @@ TEST(PasteDIB, DefaultsCopyTheTopLeftCornerAsLargeAsBothAllow) {
         for (std::int32_t x = 0; x < 8; ++x) ASSERT_EQ(at(b, x, y), code(x, y));
 }
 
-TEST(PasteDIB, ClippingWrappingAndMirroring) {
+TEST(PasteDIBKernels, ClippingWrappingAndMirroring) {
     const struct {
         const char *what;
         Paste p;
@@ -86,7 +86,7 @@ TEST(PasteDIB, ClippingWrappingAndMirroring) {
     }
 }
 
-TEST(PasteDIB, OutsideTheDestinationFailsWithoutChanges) {
+TEST(PasteDIBKernels, OutsideTheDestinationFailsWithoutChanges) {
     const Paste outside[] = {{8, 0}, {0, 6}, {-20, 0, 10, 1}, {0, -20, 1, 10}};
     for (const Paste &p : outside) {
         Fixture f;
@@ -98,7 +98,7 @@ TEST(PasteDIB, OutsideTheDestinationFailsWithoutChanges) {
     }
 }
 
-TEST(PasteDIB, BlendAndColourKey) {
+TEST(PasteDIBKernels, BlendAndColourKey) {
     {
         Fixture f;
         TestHost::Block before = f.t.block(f.dst);
@@ -120,7 +120,7 @@ TEST(PasteDIB, BlendAndColourKey) {
     }
 }
 
-TEST(PasteDIB, EdgeFadeRingsFollowTheUnclippedRectangle) {
+TEST(PasteDIBKernels, EdgeFadeRingsFollowTheUnclippedRectangle) {
     TestHost t;
     std::int32_t dst = image24(t, 12, 1, [](std::int32_t, std::int32_t) { return grey(0); });
     std::int32_t src = image24(t, 20, 20, [](std::int32_t, std::int32_t) { return grey(200); });
@@ -137,7 +137,7 @@ TEST(PasteDIB, EdgeFadeRingsFollowTheUnclippedRectangle) {
     t.deleteImage(src);
 }
 
-TEST(PasteDIB, AlphaMask) {
+TEST(PasteDIBKernels, AlphaMask) {
     Fixture f;
     std::int32_t mask =
         f.t.createImage({10, 10, 8}, std::vector<std::int32_t>(256, 0), std::vector<std::uint8_t>(120, 128));
@@ -147,7 +147,7 @@ TEST(PasteDIB, AlphaMask) {
     f.t.deleteImage(mask);
 }
 
-TEST(PasteDIB, MasksThatDoNotCoverTheSourceAreRefused) {
+TEST(PasteDIBKernels, MasksThatDoNotCoverTheSourceAreRefused) {
     Fixture f;
     TestHost::Block before = f.t.block(f.dst);
     std::int32_t small = f.t.createImage({3, 3, 8});
@@ -167,7 +167,7 @@ TEST(PasteDIB, MasksThatDoNotCoverTheSourceAreRefused) {
     f.t.deleteImage(deep);
 }
 
-TEST(PasteDIB, OtherModesCopyAndEightBitDestinationsBecome24Bit) {
+TEST(PasteDIBKernels, OtherModesCopyAndEightBitDestinationsBecome24Bit) {
     for (std::int32_t mode : {5, -1, 0}) {
         Fixture f;
         ASSERT_EQ(paste(f.t, f.dst, f.src, {0, 0, 0, 0, 0, 0, mode, 77}), 0);
@@ -187,7 +187,7 @@ TEST(PasteDIB, OtherModesCopyAndEightBitDestinationsBecome24Bit) {
     t.deleteImage(src);
 }
 
-TEST(PasteDIB, SelfPasteReadsTheUnchangedPicture) {
+TEST(PasteDIBKernels, SelfPasteReadsTheUnchangedPicture) {
     TestHost t;
     std::int32_t image = image24(t, 6, 1, [](std::int32_t x, std::int32_t) { return grey(std::uint32_t(x * 10)); });
     ASSERT_EQ(paste(t, image, image, {1, 0, 5, 1}), 0);
@@ -196,7 +196,7 @@ TEST(PasteDIB, SelfPasteReadsTheUnchangedPicture) {
     t.deleteImage(image);
 }
 
-TEST(PasteDIB, ZeroOrUnknownHandlesAreNoImage) {
+TEST(PasteDIBKernels, ZeroOrUnknownHandlesAreNoImage) {
     Fixture f;
     for (auto [d, s] : {std::pair{0, f.src}, std::pair{f.dst, 0}, std::pair{f.dst, 31337}}) {
         f.t.clearError();
@@ -205,7 +205,7 @@ TEST(PasteDIB, ZeroOrUnknownHandlesAreNoImage) {
     }
 }
 
-TEST(PasteDIB, AllocationFailuresLeaveTheDestinationAsItWas) {
+TEST(PasteDIBKernels, AllocationFailuresLeaveTheDestinationAsItWas) {
     TestHost t;
     std::int32_t dst = t.createImage({8, 6, 8}, {0x0000FF});
     std::int32_t src = t.createImage({5, 5, 4}, {0xFF0000});

@@ -120,7 +120,7 @@ void expectSamePaste(const tessel::DibHandle *destination, const tessel::DibHand
 // and parameter kind, sources of several depths, self-paste and masks (the destination itself
 // included). Results, error codes and every byte of the destination must agree; the source
 // must stay as it was.
-TEST(PasteDIB, MatchesThePixelByPixelReference) {
+TEST(PasteKernels, MatchesThePixelByPixelReference) {
     tessel::DibPtr destination24 = reference::randomDib(37, 23, 24, 11),
                    destination8 = reference::randomDib(37, 23, 8, 12);
     // At least as large as every source, so a mask is refused only for not being 8-bit.
@@ -164,7 +164,7 @@ TEST(PasteDIB, MatchesThePixelByPixelReference) {
 
 // Every destination, source and parameter value of the blend and the alpha mask, against the
 // formulas with plain truncating division.
-TEST(PasteDIB, BlendAndAlphaAreExactForEveryInput) {
+TEST(PasteKernels, BlendAndAlphaAreExactForEveryInput) {
     tessel::DibPtr destination = reference::randomDib(256, 256, 24, 1), source = reference::randomDib(256, 256, 24, 2);
     tessel::DibPtr mask = reference::randomDib(256, 256, 8, 3);
     // Destination bytes hold their column, source bytes their row: every (d, s) pair once per channel.

@@ -23,7 +23,7 @@ std::vector<std::uint32_t> resizeRow(TestHost &t, const std::vector<std::uint32_
     return out;
 }
 
-TEST(ResizeDIB, WorkedExamples) {
+TEST(ResizeDIBKernels, WorkedExamples) {
     TestHost t;
     EXPECT_EQ(resizeRow(t, {10, 21}, 4), (std::vector<std::uint32_t>{10, 16, 21, 21}));
     EXPECT_EQ(resizeRow(t, {10, 21, 100, 201}, 2), (std::vector<std::uint32_t>{16, 151}));
@@ -31,7 +31,7 @@ TEST(ResizeDIB, WorkedExamples) {
               (std::vector<std::uint32_t>{(2 * 10 + 20 + 1) / 3, (20 + 2 * 41 + 1) / 3}));
 }
 
-TEST(ResizeDIB, IntegerReductionIsTheMeanRoundedHalfUp) {
+TEST(ResizeDIBKernels, IntegerReductionIsTheMeanRoundedHalfUp) {
     TestHost t;
     std::vector<std::uint32_t> in;
     for (std::uint32_t i = 0; i < 60; ++i) in.push_back((i * 37 + 11) % 256);
@@ -45,7 +45,7 @@ TEST(ResizeDIB, IntegerReductionIsTheMeanRoundedHalfUp) {
     }
 }
 
-TEST(ResizeDIB, ReductionWeightsAddUpForAnyRatio) {
+TEST(ResizeDIBKernels, ReductionWeightsAddUpForAnyRatio) {
     TestHost t;
     // A flat line stays flat through every reducing and enlarging ratio.
     for (std::int32_t n : {7, 13, 100}) {
@@ -60,7 +60,7 @@ struct SizeCase {
     std::int32_t w, h, width, height, newW, newH;
 };
 
-TEST(ResizeDIB, TargetSizes) {
+TEST(ResizeDIBKernels, TargetSizes) {
     TestHost t;
     const SizeCase cases[] = {
         {200, 100, -1, 50, 100, 50}, {200, 100, 3, -1, 3, 2},      {1, 1000, -1, 1, 1, 1},
@@ -79,7 +79,7 @@ TEST(ResizeDIB, TargetSizes) {
     }
 }
 
-TEST(ResizeDIB, BothAxesKeepResolutionAndGiveTheSeparableResult) {
+TEST(ResizeDIBKernels, BothAxesKeepResolutionAndGiveTheSeparableResult) {
     TestHost t;
     auto colour = [](std::int32_t x, std::int32_t y) {
         return std::uint32_t((x * 40) << 16 | (y * 30) << 8 | (x + y) * 9);
@@ -96,7 +96,7 @@ TEST(ResizeDIB, BothAxesKeepResolutionAndGiveTheSeparableResult) {
     t.deleteImage(first);
 }
 
-TEST(ResizeDIB, HugeTargetsFailWithoutTouchingTheImage) {
+TEST(ResizeDIBKernels, HugeTargetsFailWithoutTouchingTheImage) {
     TestHost t;
     std::int32_t image = t.createImage({4, 4, 8});
     TestHost::Block before = t.block(image);
@@ -107,7 +107,7 @@ TEST(ResizeDIB, HugeTargetsFailWithoutTouchingTheImage) {
     t.deleteImage(image);
 }
 
-TEST(ResizeDIB, AllocationFailuresLeaveTheImageAsItWas) {
+TEST(ResizeDIBKernels, AllocationFailuresLeaveTheImageAsItWas) {
     TestHost t;
     std::int32_t image = t.createImage({9, 7, 8}, {0x102030, 0x405060}, std::vector<std::uint8_t>(12 * 7, 1));
     TestHost::Block before = t.block(image);
@@ -124,7 +124,7 @@ TEST(ResizeDIB, AllocationFailuresLeaveTheImageAsItWas) {
     t.deleteImage(image);
 }
 
-TEST(ResizeDIB, UnknownHandleIsNoImage) {
+TEST(ResizeDIBKernels, UnknownHandleIsNoImage) {
     TestHost t;
     t.clearError();
     EXPECT_EQ(t.call("ts_ResizeDIB", {integer(777), integer(5)}), -1);
@@ -195,7 +195,7 @@ std::ostream &operator<<(std::ostream &os, const ResampleCase &c) {
     return os << c.w << "x" << c.h << "->" << c.newW << "x" << c.newH;
 }
 
-class ResizeMatchesTheRules : public ::testing::TestWithParam<ResampleCase> {};
+class ResizeKernelsMatchTheRules : public ::testing::TestWithParam<ResampleCase> {};
 
 // Noise with runs of the extremes, so that the largest sums and every rounding case occur;
 // the row padding holds garbage that must never reach a pixel.
@@ -212,7 +212,7 @@ reference::Pixels noise(std::int32_t w, std::int32_t h, std::uint32_t seed) {
     return p;
 }
 
-TEST_P(ResizeMatchesTheRules, ByteForByte) {
+TEST_P(ResizeKernelsMatchTheRules, ByteForByte) {
     const ResampleCase c = GetParam();
     TestHost t;
     for (std::uint32_t seed : {1u, 2u}) {
@@ -234,7 +234,7 @@ TEST_P(ResizeMatchesTheRules, ByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, ResizeMatchesTheRules,
+    Sizes, ResizeKernelsMatchTheRules,
     ::testing::Values(
         // the worked examples, as one-row images and as one-column images
         ResampleCase{2, 1, 4, 1}, ResampleCase{4, 1, 2, 1}, ResampleCase{3, 1, 2, 1}, ResampleCase{1, 2, 1, 4},
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Many lengths at random (fixed seed), one line across and one line down each, so that a wide
 // spread of denominators and tap layouts meets the reference.
-TEST(ResizeDIB, RandomLengthsMatchTheRules) {
+TEST(ResizeDIBKernels, RandomLengthsMatchTheRules) {
     TestHost t;
     std::uint32_t state = 99;
     auto next = [&state](std::uint32_t below) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string program = TESSEL_BINARY_DIR "/bin/tessel-run";
+const std::string program = TESSEL_RUN_PROGRAM; // in a cross build, a script running it under the emulator
 
 struct Outcome {
     int status = -1;

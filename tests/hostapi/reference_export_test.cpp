@@ -90,7 +90,7 @@ std::vector<std::string> scriptBlocks(const std::string &text) {
 // Every example runs through tessel-run to its end (no host error, no stop), each after the
 // setup the reference opens with, in a scratch folder with the bundled images at hand.
 TEST(Reference, EveryExampleRunsThroughTesselRun) {
-    const std::string program = TESSEL_BINARY_DIR "/bin/tessel-run";
+    const std::string program = TESSEL_RUN_PROGRAM; // in a cross build, under the emulator
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "tessel-run is not built";
     std::vector<std::string> blocks = scriptBlocks(readFile(sourceDir + "/docs/reference.md"));
     ASSERT_GE(blocks.size(), 54u);

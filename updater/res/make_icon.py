@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Draws the update checker's icon (updater.ico: 16, 32 and 48 pixels, 32-bit
-DIB entries with alpha) with Pillow.  Run it again only to change the icon."""
+DIB entries with alpha) with Pillow, and copies each of its sizes into the
+desktop's icon theme folders (hicolor/<size>/apps/tessel-updater.png) that the
+package installs.  Run it again only to change the icon."""
 import math
+import os
 import sys
 
 from PIL import Image, ImageDraw
@@ -47,6 +50,16 @@ def main(path):
     draw_vane(draw)
     sizes = [(48, 48), (32, 32), (16, 16)]
     art.resize((256, 256), Image.LANCZOS).save(path, format="ICO", sizes=sizes, bitmap_format="bmp")
+    write_theme_icons(path, os.path.join(os.path.dirname(path) or ".", "hicolor"))
+
+
+def write_theme_icons(ico, folder):
+    """Each size of the icon file as the theme's PNG of that size, pixel for pixel."""
+    icon = Image.open(ico)
+    for width, height in sorted(icon.ico.sizes()):
+        target = os.path.join(folder, f"{width}x{height}", "apps")
+        os.makedirs(target, exist_ok=True)
+        icon.ico.getimage((width, height)).save(os.path.join(target, "tessel-updater.png"), optimize=True)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,4 @@
-// The x86 kernels of the horizontal resize pass: a multiply-add per input pair (SSE2), and two
-// outputs at once, one per 128-bit half (AVX2).
-#include <cstring>
+// The AVX2 kernel of the horizontal resize pass: two outputs at once, one per 128-bit half.
 #include <immintrin.h>
 
 #include "geometry/resize_rows.h"
@@ -10,29 +8,6 @@ namespace tessel {
 
 namespace {
 
-// Two neighbouring triples as 16-bit lanes b0 b1 g0 g1 r0 r1 . . (reads 8 bytes from p).
-inline __m128i pairAt(const std::uint8_t *p) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, p, 8);
-    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(bytes)), _mm_setzero_si128());
-    return _mm_unpacklo_epi16(a, _mm_srli_si128(a, 6));
-}
-
-// One output's sums, a pair of inputs per multiply-add; writes four sums, the fourth being
-// scratch that the next pixel overwrites. Reads up to 6 * pairs + 2 bytes past the first input.
-inline void weighPixelPairs(const std::uint8_t *p, const std::uint32_t *weights, std::uint32_t pairs,
-                            std::uint32_t *sums) {
-    __m128i acc = _mm_setzero_si128();
-    for (std::uint32_t j = 0; j < pairs; ++j, p += 6) {
-        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights) + j);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairAt(p), w));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(sums), acc);
-}
-
-// Reading ahead of the walk keeps the row streaming in from memory.
-inline void prefetchAhead(const std::uint8_t *p) { _mm_prefetch(reinterpret_cast<const char *>(p + 768), _MM_HINT_T0); }
-
 // 16 bytes from p, and from q, in the two halves of one register.
 TESSEL_TARGET_AVX2 inline __m256i twoLoads(const void *p, const void *q) {
     __m128i low = _mm_loadu_si128(static_cast<const __m128i *>(p));
@@ -40,15 +15,6 @@ TESSEL_TARGET_AVX2 inline __m256i twoLoads(const void *p, const void *q) {
 }
 
 } // namespace
-
-void resizePairsSse2(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights, std::uint32_t pairs,
-                     std::uint32_t part, std::uint32_t *sums) {
-    for (std::uint32_t j = 0; j < part; ++j, weights += 4 * pairs) {
-        const std::uint8_t *p = in + 3 * std::size_t(taps[j].first);
-        prefetchAhead(p);
-        weighPixelPairs(p, weights, pairs, sums + 3 * j);
-    }
-}
 
 // Each 16-byte load holds four inputs, which two shuffles lay out as the pairs (0, 1) and
 // (2, 3). Reads up to 6 * pairs + 10 bytes from each output's first input; an odd last pixel
@@ -62,7 +28,8 @@ TESSEL_TARGET_AVX2 void resizePairsAvx2(const std::uint8_t *in, const Taps *taps
     std::uint32_t j = 0;
     for (; j + 1 < part; j += 2, weights += 8 * pairs) {
         const std::uint8_t *a = in + 3 * std::size_t(taps[j].first), *b = in + 3 * std::size_t(taps[j + 1].first);
-        prefetchAhead(b);
+        // Reading ahead of the walk keeps the row streaming in from memory.
+        _mm_prefetch(reinterpret_cast<const char *>(b + 768), _MM_HINT_T0);
         __m256i acc = _mm256_setzero_si256();
         for (std::uint32_t q = 0; q < pairs; q += 2, a += 12, b += 12) {
             __m256i x = twoLoads(a, b), w = twoLoads(weights + 4 * q, weights + 4 * (pairs + q));
@@ -75,7 +42,7 @@ TESSEL_TARGET_AVX2 void resizePairsAvx2(const std::uint8_t *in, const Taps *taps
         _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 3 * j), _mm256_castsi256_si128(acc));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 3 * j + 3), _mm256_extracti128_si256(acc, 1));
     }
-    if (j < part) weighPixelPairs(in + 3 * std::size_t(taps[j].first), weights, pairs, sums + 3 * j);
+    if (j < part) resizePairsSse2(in, taps + j, weights, pairs, 1, sums + 3 * j);
 }
 
 } // namespace tessel
