@@ -45,18 +45,34 @@ bool followLink(char *path) {
     return true;
 }
 
-// Follows the links from name to the file they name (into path) and says what is there. A
-// regular file counts only when this process may open it for writing, as fopen would.
-Target findTarget(const char *name, char *path, struct stat *st) {
+// What name leads to, links followed by the kernel. Only a regular file or no file at all is
+// replaced; a device or FIFO is written under its own name (which may be a link only the kernel
+// can follow, such as /dev/stdout on a pipe).
+Target kindOf(const char *name) {
     std::size_t length = std::strlen(name);
-    if (length == 0 || name[length - 1] == '/' || !copyName(path, name)) return Target::Refused;
+    if (length == 0 || length >= PATH_MAX || name[length - 1] == '/') return Target::Refused;
+    struct stat st {};
+    if (stat(name, &st) != 0) return errno == ENOENT ? Target::Absent : Target::Refused;
+    if (S_ISDIR(st.st_mode)) return Target::Refused;
+    return S_ISREG(st.st_mode) ? Target::Regular : Target::Special;
+}
+
+// Follows the links from name to the file they name (into path), with what is there in st
+// (nothing for a file still to be made). A regular file counts only when this process may open
+// it for writing, as fopen would.
+Target findTarget(const char *name, char *path, struct stat *st) {
+    Target kind = kindOf(name);
+    if (kind == Target::Refused || !copyName(path, name)) return Target::Refused;
+    if (kind == Target::Special) return kind;
     for (int links = 0;; ++links) {
         if (lstat(path, st) != 0) return errno == ENOENT ? Target::Absent : Target::Refused;
         if (!S_ISLNK(st->st_mode)) break;
         if (links == MaxLinks || !followLink(path)) return Target::Refused;
+        // /dev/stdout and the like lead to a file some process holds open: that open file is
+        // what the name means, so it is written in place.
+        if (std::strncmp(path, "/proc/", 6) == 0) return copyName(path, name) ? Target::Special : Target::Refused;
     }
-    if (S_ISDIR(st->st_mode)) return Target::Refused;
-    if (!S_ISREG(st->st_mode)) return Target::Special;
+    if (!S_ISREG(st->st_mode)) return Target::Refused;    // changed under our feet
     int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY); // neither truncates nor creates
     if (fd < 0) return Target::Refused;
     close(fd);

@@ -18,8 +18,9 @@
 // - ErrFileOpen, with nothing created: the target is a folder, or a file this process may not
 //   write (a read-only file stays refused, as fopen refuses it), or the temporary cannot be
 //   created (a missing or read-only folder, a name too long).
-// - A target that exists but is no regular file (a device such as /dev/null, a FIFO) is written
-//   directly, as it always was: there is no file to keep.
+// - A target that exists but is no regular file (a device such as /dev/null, a FIFO), and a
+//   name that leads through /proc to a file a process holds open (/dev/stdout), are written
+//   directly, as they always were: there is no file to keep, or the open file is the target.
 // - The new file is a new inode: other hard links to the old file keep the old bytes.
 // - The data is not synced to the disk before the rename (that would make every save wait for
 //   the disk); after a power cut the file system decides between the old and the new bytes.

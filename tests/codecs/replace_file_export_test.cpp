@@ -313,12 +313,29 @@ TEST_P(SaveReplaces, FoldersAndMissingFoldersAreUnopenable) {
     EXPECT_TRUE(fs::is_empty(dir + "/folder" + GetParam().extension));
 }
 
-// A device is no file to keep: it is written as before, and stays a device.
-TEST_P(SaveReplaces, DevicesAreWrittenDirectly) {
+// A device is no file to keep: it is written as before, and stays a device. /dev/stdout names
+// the file the process holds open, which is written in place.
+TEST_P(SaveReplaces, DevicesAndOpenFilesAreWrittenDirectly) {
     EXPECT_EQ(save("/dev/null"), 0);
     struct stat st {};
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    writeAll(target, {});
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    ChildSave r = saveInChild(
+        [&](ChildSave &c) {
+            int fd = open(target.c_str(), O_WRONLY);
+            c.skipped = fd < 0 || dup2(fd, 1) != 1;
+        },
+        [&] { return save("/dev/stdout"); }, t);
+    ASSERT_FALSE(r.skipped);
+    EXPECT_EQ(r.ret, 0);
+    expectWritten(target);
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, st.st_ino) << "the open file itself was written";
+    EXPECT_EQ(entries(dir).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, SaveReplaces, testing::ValuesIn(Writers),
