@@ -1,6 +1,7 @@
 // The table of built-in functions, the ones about the library's values (hex, errname, errtext,
 // peek, strlen), and the system values a script reads (cnt, stat, stat2, refstr, scriptdir,
 // argc).
+#include <algorithm>
 #include <cstdio>
 
 #include "functions.h"
@@ -45,6 +46,24 @@ Value strlenOf(Runtime &rt, const std::vector<Expr> &args) {
     return intValue(std::int32_t(evalText(rt, args[0]).size()));
 }
 
+// min and max of any number of integers; abs wraps at -2147483648 as all arithmetic does.
+Value minOf(Runtime &rt, const std::vector<Expr> &args) {
+    std::int32_t least = evalInt(rt, args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) least = std::min(least, evalInt(rt, args[i]));
+    return intValue(least);
+}
+
+Value maxOf(Runtime &rt, const std::vector<Expr> &args) {
+    std::int32_t most = evalInt(rt, args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) most = std::max(most, evalInt(rt, args[i]));
+    return intValue(most);
+}
+
+Value absOf(Runtime &rt, const std::vector<Expr> &args) {
+    std::int32_t n = evalInt(rt, args[0]);
+    return intValue(n < 0 ? std::int32_t(0u - std::uint32_t(n)) : n);
+}
+
 struct Builtin {
     const char *name;
     std::size_t minArgs, maxArgs;
@@ -58,6 +77,9 @@ constexpr Builtin builtins[] = {
     {"errtext", 1, 1, errtextOf, "errtext(code)"},
     {"peek", 2, 2, peekOf, "peek(name, offset)"},
     {"strlen", 1, 1, strlenOf, "strlen(text)"},
+    {"min", 2, 64, minOf, "min(a, b, ...)"},
+    {"max", 2, 64, maxOf, "max(a, b, ...)"},
+    {"abs", 1, 1, absOf, "abs(n)"},
     {"strmid", 3, 3, strmidOf, "strmid(text, start, count)"},
     {"instr", 2, 3, instrOf, "instr(text, part [, from])"},
     {"str", 1, 1, strOf, "str(n)"},
@@ -68,6 +90,8 @@ constexpr Builtin builtins[] = {
     {"withext", 2, 2, withextOf, "withext(path, ext)"},
     {"joinpath", 2, 2, joinpathOf, "joinpath(folder, name)"},
     {"exist", 1, 1, existOf, "exist(path)"},
+    {"unreadable", 1, 1, unreadableOf, "unreadable(path)"},
+    {"unwritable", 1, 1, unwritableOf, "unwritable(path)"},
     {"length", 1, 1, lengthOf, "length(array)"},
     {"argv", 1, 1, argvOf, "argv(i)"},
 };
@@ -76,7 +100,7 @@ constexpr const char *systemNames[] = {"cnt", "stat", "stat2", "refstr", "script
 
 std::string argumentCount(const Builtin &b) {
     std::string n = std::to_string(b.minArgs);
-    if (b.maxArgs != b.minArgs) n += " or " + std::to_string(b.maxArgs);
+    if (b.maxArgs != b.minArgs) n += (b.maxArgs == b.minArgs + 1 ? " or " : " to ") + std::to_string(b.maxArgs);
     return n + (b.maxArgs == 1 ? " argument" : " arguments");
 }
 

@@ -26,10 +26,15 @@ Value withextOf(Runtime &rt, const Args &args);  // withext(path, ext)
 Value joinpathOf(Runtime &rt, const Args &args); // joinpath(folder, name)
 
 // Files and arrays (filelist.cpp).
-Value existOf(Runtime &rt, const Args &args);  // exist(path): size or -1
-Value lengthOf(Runtime &rt, const Args &args); // length(array)
-Value argvOf(Runtime &rt, const Args &args);   // argv(i)
-void runDirlist(Runtime &rt, const Stmt &st);  // dirlist name, pattern
-void runDimtext(Runtime &rt, const Stmt &st);  // dimtext name, n
+Value existOf(Runtime &rt, const Args &args);      // exist(path): size or -1
+Value unreadableOf(Runtime &rt, const Args &args); // unreadable(path): why it cannot be read, or ""
+Value unwritableOf(Runtime &rt, const Args &args); // unwritable(path): why it cannot be written, or ""
+Value lengthOf(Runtime &rt, const Args &args);     // length(array)
+Value argvOf(Runtime &rt, const Args &args);       // argv(i)
+void runDirlist(Runtime &rt, const Stmt &st);      // dirlist name, pattern [, any case]
+void runDimtext(Runtime &rt, const Stmt &st);      // dimtext name, n
+
+// Images (blank.cpp).
+void runBlank(Runtime &rt, const Stmt &st); // blank name, width, height [, bits [, colour]]
 
 } // namespace tsrun

@@ -17,31 +17,62 @@ std::string hostErrorReason(std::int32_t code) {
     }
 }
 
+// An element of an integer array stands for a variable too: it is passed as a one-element
+// variable holding its value, and what the export leaves there goes back into the element.
+bool isIntElement(Runtime &rt, const Expr &e) {
+    if (e.kind != Expr::Element || e.grouped || isBuiltinName(e.text) || findTextArray(rt, e.text)) return false;
+    const Variable *v = findVariable(rt, e.text);
+    return v && isIntVariable(*v);
+}
+
+} // namespace
+
 // A bare name passes the variable itself, so the export can read or fill it; a name the
 // script has not used yet becomes a one-element integer variable (for results such as a new
 // image's handle). Anything else is evaluated and passed as a value.
-tshost::Arg buildArg(Runtime &rt, const Expr &e) {
-    if (e.kind == Expr::Empty) return tshost::omitted();
+void addArgument(Runtime &rt, CallArgs &call, const Expr &e) {
+    if (e.kind == Expr::Empty) return call.args.push_back(tshost::omitted());
     if (e.kind == Expr::Name && !e.grouped && !isBuiltinName(e.text) && !findTextArray(rt, e.text)) {
         Variable *v = findVariable(rt, e.text);
         if (!v) v = &defineVariable(rt, e.text, tshost::newIntArray(1));
-        return tshost::variable(*v);
+        return call.args.push_back(tshost::variable(*v));
+    }
+    if (isIntElement(rt, e)) {
+        // The indices are taken now: the call changes stat, which an index may name.
+        CallArgs::Element element{e.text, {}, tshost::newIntArray(1)};
+        if (!element.holder) rt.fail("not enough memory for an argument");
+        for (const Expr &index : e.args) element.index.push_back(Expr{Expr::Number, evalInt(rt, index), {}, false, {}});
+        tshost::ints(*element.holder)[0] = elementRef(rt, element.name, element.index);
+        call.args.push_back(tshost::variable(*element.holder));
+        call.elements.push_back(std::move(element));
+        return;
     }
     Value value = evaluate(rt, e);
-    return value.isString ? tshost::string(value.text) : tshost::integer(value.number);
+    call.args.push_back(value.isString ? tshost::string(value.text) : tshost::integer(value.number));
 }
 
-void runCall(Runtime &rt, const Stmt &st) {
-    TsExport fn = rt.plugin.find(st.name);
-    if (!fn) rt.fail("the plug-in has no export '" + st.name + "'");
-    std::vector<tshost::Arg> args;
-    args.reserve(st.args.size());
-    for (const Expr &e : st.args) args.push_back(buildArg(rt, e));
-    std::int32_t r = tshost::callExport(rt.host, fn, std::move(args));
-    if (r > 0) rt.fail(st.name + ": host error " + std::to_string(r) + " (" + hostErrorReason(r) + ")");
+void callPlugin(Runtime &rt, const std::string &exportName, CallArgs &call, const std::string &who) {
+    TsExport fn = rt.plugin.find(exportName);
+    if (!fn) rt.fail("the plug-in has no export '" + exportName + "'");
+    std::int32_t r = tshost::callExport(rt.host, fn, std::move(call.args));
+    if (r > 0) rt.fail(who + ": host error " + std::to_string(r) + " (" + hostErrorReason(r) + ")");
     rt.stat = std::int32_t(std::uint32_t(0) - std::uint32_t(r));
     rt.stat2 = rt.host.resultValue;
     rt.refstr.assign(rt.host.resultText, strnlen(rt.host.resultText, HOST_RESULT_TEXT_BYTES));
+    for (const CallArgs::Element &element : call.elements) {
+        const Variable &held = *element.holder;
+        if (isIntVariable(held) && elementCount(held) >= 1)
+            elementRef(rt, element.name, element.index) = tshost::ints(*element.holder)[0];
+    }
+}
+
+namespace {
+
+void runCall(Runtime &rt, const Stmt &st) {
+    CallArgs call;
+    call.args.reserve(st.args.size());
+    for (const Expr &e : st.args) addArgument(rt, call, e);
+    callPlugin(rt, st.name, call, st.name);
 }
 
 void assignText(Runtime &rt, const std::string &name, const std::string &text) {

@@ -1,4 +1,6 @@
 // tessel-run: the script host. Loads the plug-in with dlopen and runs a script against it.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -63,9 +65,15 @@ void printHelp() {
               << "\n"
                  "values set by each call: stat (0 = success, 1 = failure: see ts_TesselError),\n"
                  "  stat2 (result value), refstr (result text); also cnt, scriptdir and argc\n"
-                 "\nexit status: 0 when the script ran to its end or stopped at end; n for exit n;\n"
-                 "  1 on a parse error, a host error (\"file:line: ts_Name: host error N (reason)\")\n"
-                 "  or a misuse; 2 on bad usage\n";
+                 "\nExit status:\n"
+                 "  0    the script ran to its end, or stopped at end\n"
+                 "  1    the script stopped on an error: a parse error, a host error\n"
+                 "       (\"file:line: ts_Name: host error N (reason)\"), a statement that failed; or\n"
+                 "       the plug-in or the script could not be loaded\n"
+                 "  2    a wrong command line (tessel-run's own options)\n"
+                 "  n    the script stopped at exit n (0..255); scripts keep 1 and 2 for the host's\n"
+                 "       meanings and use 3..125 for their own (xargs turns 1..125 into 123 and\n"
+                 "       stops at once on 255)\n";
 }
 
 int usageError(const std::string &message) {
@@ -150,6 +158,7 @@ int runScript(const Options &o, const Plugin &plugin, const std::string &name, c
         Runtime rt(plugin, std::cout);
         rt.scriptDir = o.lines.empty() ? folderOf(o.scriptFile) : ".";
         rt.args = o.args;
+        rt.outFd = STDOUT_FILENO;
         ScreenSetPtr screens = openScreens(rt, o.screens);
         run(rt, script.body);
         if (!finishScreens(rt, *screens)) return ExitScriptError;

@@ -64,6 +64,7 @@ struct Runtime {
     std::string refstr;
     std::vector<std::int32_t> counters; // cnt of each open repeat, innermost last
     int line = 0;                       // the statement running, for error messages
+    int outFd = -1;                     // print writes each line here in one write when set, else to out
     ScreenSet *screens = nullptr;       // the run's screens (screens.h); null when none are set up
 
     Runtime(const Plugin &p, std::ostream &o) : plugin(p), out(o) {}
@@ -104,6 +105,24 @@ bool callBuiltin(Runtime &rt, const std::string &name, const std::vector<Expr> &
 bool systemValue(const Runtime &rt, const std::string &name, Value &result);
 // "hex(n), errname(code), ...": every built-in function, for --help.
 std::string builtinUsage();
+
+// The arguments of one call to the plug-in. Elements of integer arrays passed where a variable
+// may be wanted travel in a variable of their own and are written back after the call.
+struct CallArgs {
+    struct Element {
+        std::string name;
+        std::vector<Expr> index; // as numbers, taken before the call
+        std::unique_ptr<Variable> holder;
+    };
+    std::vector<tshost::Arg> args;
+    std::vector<Element> elements;
+};
+// Adds the argument written as e: omitted, a variable (a bare name or an integer array's
+// element) or a value.
+void addArgument(Runtime &rt, CallArgs &call, const Expr &e);
+// Calls the export; a host error stops the script with who as its name. Sets stat, stat2 and
+// refstr, and writes back the elements passed.
+void callPlugin(Runtime &rt, const std::string &exportName, CallArgs &call, const std::string &who);
 
 // Checks that every call names an export of the plug-in; throws ScriptError at the first
 // that does not.

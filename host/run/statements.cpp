@@ -1,5 +1,7 @@
 // The host statements and their table. Each is a short function over its arguments; calls to
 // the plug-in, assignments and repeat blocks are run by the interpreter itself.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +25,10 @@ const StatementDef table[] = {
     {"bsave", 2, 3, runBsave,
      "bsave file, name [, size]   writes a variable's first size bytes (default all) to a file"},
     {"dimtext", 2, 2, runDimtext, "dimtext name, n             an array of n texts, all empty"},
-    {"dirlist", 2, 2, runDirlist,
-     "dirlist name, pattern       the files matching pattern, sorted, as a text array; stat = count"},
+    {"dirlist", 2, 3, runDirlist,
+     "dirlist name, pattern [, 1] the files matching pattern (1: in any case), sorted, as a text array; stat = count"},
+    {"blank", 3, 5, runBlank,
+     "blank name, width, height [, bits [, colour]]  a new image of one colour (default 24 bits, black)"},
     {"screen", 3, 3, runScreen, "screen id, width, height    a white 24-bit screen and its window; becomes current"},
     {"gsel", 1, 1, runGsel, "gsel id                     makes screen id the current screen"},
     {"redraw", 0, 1, runRedraw,
@@ -77,11 +81,24 @@ const std::string &nameArg(const Stmt &st, std::size_t i) {
     return st.args[i].text;
 }
 
+// Each line goes out in one write, so that the lines of processes sharing one pipe or file
+// (xargs -P, parallel) never splice: a pipe takes a write of up to PIPE_BUF (4096) bytes whole.
 void runPrint(Runtime &rt, const Stmt &st) {
     std::string line;
     for (const Expr &e : st.args)
         if (e.kind != Expr::Empty) line += toText(evaluate(rt, e));
-    rt.out << line << '\n';
+    line += '\n';
+    if (rt.outFd < 0) {
+        rt.out << line;
+        return;
+    }
+    rt.out.flush();
+    for (std::size_t done = 0; done < line.size();) {
+        ssize_t n = ::write(rt.outFd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) rt.fail(std::string("print: cannot write to standard output: ") + std::strerror(errno));
+        done += std::size_t(n);
+    }
 }
 
 void runDim(Runtime &rt, const Stmt &st) {

@@ -168,6 +168,46 @@ TEST(ScriptCalls, BareNamePassesTheVariable) {
     EXPECT_EQ(tshost::ints(*img)[0], 0);
 }
 
+TEST(ScriptCalls, ArrayElementPassesAsAVariable) {
+    // An element of an integer array goes where a variable is needed, and gets what the export
+    // stores; the indices are taken before the call changes stat.
+    EXPECT_EQ(printed("dim images, 3\n"
+                      "ts_BMPtoDIB \"" TESSEL_SOURCE_DIR "/examples/images/photo.bmp\", images(1)\n"
+                      "print images(1) != 0, images(0), images(2)\n"
+                      "ts_CopyDIB images(1), images(2) : print images(2) != 0 and images(2) != images(1)\n"
+                      "dim grid, 2, 2 : ts_CopyDIB images(1), grid(1, 1) : print grid(3) != 0\n"
+                      "ts_TesselErrorClear : ts_DeleteDIB images(stat + 1) : print stat, images(1)\n"
+                      "ts_DeleteDIB images(2) : ts_DeleteDIB grid(1, 1) : print images(2), grid(3)\n"),
+              "100\n1\n1\n00\n00\n");
+    // a grouped element is a value: an export that needs a variable refuses it
+    Outcome grouped = runSource("dim a, 2 : ts_PointerOf (a(0)), a(1)");
+    EXPECT_NE(grouped.error.find("host error 5"), std::string::npos) << grouped.error;
+    // an element outside its array stops the script before the call
+    Outcome outside = runSource("dim a, 2 : ts_CopyDIB 1, a(2)");
+    EXPECT_EQ(outside.error, "index 2 outside a (2 elements)");
+}
+
+TEST(ScriptCalls, BlankMakesAnImageOfOneColour) {
+    // every depth, the colour read back from a corner (16 bits keep 5 bits a channel)
+    EXPECT_EQ(
+        printed("dim depth, 6 : depth(0) = 1 : depth(1) = 4 : depth(2) = 8 : depth(3) = 16 : depth(4) = 24 : "
+                "depth(5) = 32\n"
+                "dim head, 9\n"
+                "repeat 6\n"
+                "  blank img, 5, 3, depth(cnt), 0x4080C0 : made = stat\n"
+                "  ts_HeadDIB img, head : ts_PixelDIB img, 4, 2, c\n"
+                "  print made, \" \", head(0), \"x\", head(1), \"x\", head(2), \" \", hex(c)\n"
+                "  ts_DeleteDIB img\n"
+                "loop\n"
+                "blank img, 2, 2 : ts_PixelDIB img, 1, 1, c : print hex(c)\n"
+                "dim list, 2 : blank list(1), 1, 1, 24, 0xFFFFFF : ts_PixelDIB list(1), 0, 0, c : print hex(c)\n"),
+        "0 5x3x1 0x4080c0\n0 5x3x4 0x4080c0\n0 5x3x8 0x4080c0\n0 5x3x16 0x4284c5\n0 5x3x24 0x4080c0\n"
+        "0 5x3x32 0x4080c0\n0x0\n0xffffff\n");
+    for (const char *wrong : {"blank i, 0, 1", "blank i, 1, -1", "blank i, 2, 2, 12", "blank i, 2, 2, 24, 0x1000000",
+                              "blank i, 65536, 65536", "blank 5, 1, 1"})
+        EXPECT_NE(runSource(wrong).errorLine, 0) << wrong;
+}
+
 TEST(ScriptCalls, LiteralsAndMissingArguments) {
     // A literal where the export needs a variable is refused by the host (5); missing trailing
     // arguments are omitted, so an export that needs them gets host error 2.

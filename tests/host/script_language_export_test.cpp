@@ -119,6 +119,10 @@ const LanguageCase languageCases[] = {
     {"NonAsciiKept",
      "f = \"d\xc3\xa9j\xc3\xa0 vu/\xff\xfe.jpg\" : print basename(f), \"|\", dirname(f), \"|\", strlen(basename(f))",
      "\xff\xfe.jpg|d\xc3\xa9j\xc3\xa0 vu|6\n"},
+    // min, max and abs; abs wraps at the one value without a positive twin
+    {"MinMaxAbs",
+     "print min(3, -2, 7), \" \", max(1, 9), \" \", min(5, 5), \" \", abs(-5), abs(4), \" \", abs(-2147483648)",
+     "-2 9 5 54 -2147483648\n"},
     // names of functions take parentheses; statements named like keywords are still statements
     {"ParenthesisAfterStatement", "print (1) = 1, (2)", "12\n"},
     {"IfWithParenthesis", "if (1) = 1 : print \"y\"", "y\n"},
@@ -277,6 +281,46 @@ TEST(ScriptFileList, MatchesSortedWithOddNamesKept) {
     EXPECT_FALSE(fs::exists(dir + "/owned"));
     // dirlist replaces whatever the name held
     EXPECT_EQ(printed("dim f, 3 : dirlist f, \"" + dir + "/b.*\" : print f"), dir + "/b.jpg\n");
+}
+
+TEST(ScriptFileList, AnyCaseWhenAsked) {
+    namespace fs = std::filesystem;
+    std::string dir = testhost::scratchDir("file-list-any-case");
+    for (const char *f : {"UPPER.GIF", "lower.gif", "Mixed.Gif", "other.png", ".hidden.GIF", "[x].gif"})
+        std::ofstream(dir + "/" + f) << f;
+    fs::create_directory(dir + "/Sub");
+    std::ofstream(dir + "/Sub/deep.GIF") << "x";
+    std::string list = "print stat : repeat stat : print basename(f(cnt)) : loop";
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/*.gif\" : " + list), "2\n[x].gif\nlower.gif\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/*.gif\", 1 : " + list),
+              "4\nMixed.Gif\nUPPER.GIF\n[x].gif\nlower.gif\n");
+    // letters in brackets, escaped letters, folders on the way and names without wildcards
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/[l-n]*.GIF\", 1 : " + list), "2\nMixed.Gif\nlower.gif\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/\\\\[X\\\\].GIF\", 1 : " + list), "1\n[x].gif\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/sub/*\", 1 : " + list), "1\ndeep.GIF\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/upper.gif\", 1 : " + list), "1\nUPPER.GIF\n");
+    EXPECT_EQ(printed("dirlist f, \"" + dir + "/*.GIF\", 0 : " + list), "1\nUPPER.GIF\n");
+}
+
+TEST(ScriptFileList, UnreadableAndUnwritableSayWhy) {
+    std::string dir = testhost::scratchDir("why-not");
+    std::ofstream(dir + "/file") << "12345";
+    std::filesystem::create_directory(dir + "/folder");
+    auto ask = [&](const std::string &function, const std::string &path) {
+        return printed("print \"[\", " + function + "(\"" + path + "\"), \"]\"");
+    };
+    EXPECT_EQ(ask("unreadable", dir + "/file"), "[]\n");
+    EXPECT_EQ(ask("unreadable", dir + "/none"), "[not found]\n");
+    EXPECT_EQ(ask("unreadable", dir + "/none/deeper"), "[not found]\n");
+    EXPECT_EQ(ask("unreadable", dir + "/file/deeper"), "[not found]\n");
+    EXPECT_EQ(ask("unreadable", dir + "/folder"), "[a folder]\n");
+    EXPECT_EQ(ask("unreadable", "/dev/null"), "[not a regular file]\n");
+    EXPECT_EQ(ask("unwritable", dir + "/file"), "[]\n");
+    EXPECT_EQ(ask("unwritable", dir + "/new.png"), "[]\n");
+    EXPECT_EQ(ask("unwritable", dir + "/folder"), "[a folder]\n");
+    EXPECT_EQ(ask("unwritable", dir + "/none/new.png"), "[No such file or directory]\n");
+    EXPECT_EQ(ask("unwritable", dir + "/file/new.png"), "[Not a directory]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/new.png")); // asking creates nothing
 }
 
 TEST(ScriptFileList, ExistGivesSizeOrMinusOne) {

@@ -82,8 +82,10 @@ std::vector<std::string> declaredExports() {
 TEST(TesselRun, HelpDescribesUsageAndStatements) {
     Outcome r = runTessel({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char *part : {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name",
-                             "sdim name", "print value", "errname(code)", "stat", "refstr", "host error N"})
+    for (const char *part :
+         {"usage: tessel-run", "--plugin PATH", "-e LINE", "--list", "repeat n", "dim name", "sdim name", "print value",
+          "errname(code)", "stat", "refstr", "host error N", "blank name", "min(a, b, ...)", "unreadable(path)",
+          "Exit status:", "  2    a wrong command line", "  n    the script stopped at exit n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     EXPECT_EQ(runTessel({"-h"}).out, r.out);
 }
@@ -331,7 +333,7 @@ std::vector<std::string> linkPictures(const std::string &dir) {
 
 } // namespace
 
-TEST(Thumbnails, BatchSkipsWhatFailsAndExitsWithTheCount) {
+TEST(Thumbnails, BatchSkipsWhatFailsAndCountsAtTheEnd) {
     if (!testhost::pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
     std::string dir = testhost::scratchDir("thumbnails");
     std::filesystem::create_directory(dir + "/in");
@@ -364,12 +366,18 @@ TEST(Thumbnails, BatchSkipsWhatFailsAndExitsWithTheCount) {
     for (const Run &run : runs) {
         Outcome r = runTessel(run.args, dir);
         int total = int(files.size()) + (run.format == "jpg" ? 1 : 0);
-        EXPECT_EQ(r.status, broken + (run.format == "jpg" ? 1 : 0)) << r.out << r.err;
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("1/" + std::to_string(total) + " in/"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("in/broken text.jpg: skipped, ErrUnsupportedType"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(": skipped, ErrFileOpen"), std::string::npos) << r.out;
-        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), total) << r.out;
+        EXPECT_NE(r.out.find("in/broken text.jpg: skipped, not a picture\n"), std::string::npos) << r.out;
+        std::string out = run.format + "/" + blocked + "." + run.format;
+        EXPECT_NE(r.out.find(": skipped, cannot write " + out + ": a folder\n"), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), total + 1) << r.out;
+        int skipped = broken + (run.format == "jpg" ? 1 : 0);
+        EXPECT_NE(
+            r.out.find("\n" + std::to_string(total - skipped) + " written, " + std::to_string(skipped) + " skipped\n"),
+            std::string::npos)
+            << r.out;
         std::map<std::string, PictureFile> made = pillowInventory(dir + "/" + run.format);
         EXPECT_EQ(made.size(), good.size()) << r.out;
         for (const std::string &stem : good) {
@@ -396,6 +404,11 @@ TEST(Thumbnails, WrongArgumentsExitWith255) {
         {script, "out", "wide", "png", "x.png"},
         {script, "out", "0", "png", "x.png"},
         {script, "out", "48", "gif", "x.png"},
+        {script, "--background", "white", "out", "48", "png", "x.png"},
+        {script, "--background", "-1", "out", "48", "png", "x.png"},
+        {script, "--background", "0x1000000", "out", "48", "png", "x.png"},
+        {script, "--frobnicate", "out", "48", "png", "x.png"},
+        {script, "--ignore-case", "out", "48", "png"},
     };
     for (const auto &args : cases) {
         Outcome r = runTessel(args, dir);
@@ -403,4 +416,206 @@ TEST(Thumbnails, WrongArgumentsExitWith255) {
         EXPECT_FALSE(r.out.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+}
+
+namespace {
+
+const std::string thumbnails = TESSEL_SOURCE_DIR "/examples/thumbnails.tss";
+
+// The line the batch printed for one file, without its "k/n " count.
+std::string lineFor(const std::string &out, const std::string &file) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::string rest = line.substr(line.find(' ') + 1);
+        if (rest.rfind(file + ":", 0) == 0 || rest.rfind(file + " \xe2\x86\x92", 0) == 0) return rest;
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(Thumbnails, EachFailureKindHasItsReason) {
+    std::string dir = testhost::scratchDir("thumbnail-kinds");
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "/in/folder.png");
+    fs::create_directories(dir + "/out/blocked.png");
+    fs::create_symlink(dir + "/no/such/folder/dangling.png", dir + "/out/dangling.png");
+    std::string photo = readFile(TESSEL_SOURCE_DIR "/examples/images/photo.bmp");
+    std::string v5 = photo;
+    v5[14] = char(124); // a V5 header: detection refuses it, the BMP reader names why
+    std::string gif = readFile(TESSEL_SOURCE_DIR "/examples/images/shapes.gif");
+    std::string cut = readFile(TESSEL_SOURCE_DIR "/examples/images/disc.png").substr(0, 100);
+    const std::string none = "\x01(made above, or not there)";
+    struct Case {
+        std::string file, content, line;
+    } cases[] = {
+        {"in/missing.jpg", none, "in/missing.jpg: skipped, not found"},
+        {"in/*.none", none,
+         "in/*.none: skipped, no file matches this pattern (--ignore-case matches names in any case)"},
+        {"in/folder.png", none, "in/folder.png: skipped, a folder"},
+        {"in/empty.gif", "", "in/empty.gif: skipped, empty"},
+        {"in/notes.txt", "not a picture at all\n", "in/notes.txt: skipped, not a picture"},
+        {"in/scan.tif", std::string("II*\0\x08\0\0\0", 8),
+         "in/scan.tif: skipped, a TIFF picture, which Tessel does not read"},
+        {"in/v5.bmp", v5, "in/v5.bmp: skipped, ErrBmpHeader (BMP header size neither 40 nor 12)"},
+        {"in/cut.png", cut, "in/cut.png: skipped, ErrPng (the PNG library reported an error)"},
+        {"in/no-trailer.gif", gif.substr(0, gif.size() - 1), "in/no-trailer.gif \xe2\x86\x92 out/no-trailer.png"},
+        {"in/blocked.bmp", photo, "in/blocked.bmp: skipped, cannot write out/blocked.png: a folder"},
+        {"in/dangling.bmp", photo,
+         "in/dangling.bmp: skipped, cannot write out/dangling.png: No such file or directory"},
+    };
+    std::vector<std::string> args{thumbnails, "out", "32", "png"};
+    for (const Case &c : cases) {
+        if (c.content != none) writeFile(dir + "/" + c.file, c.content);
+        args.push_back(c.file);
+    }
+    Outcome r = runTessel(args, dir);
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const Case &c : cases) EXPECT_EQ(lineFor(r.out, c.file), c.line) << r.out;
+    EXPECT_NE(r.out.find("\n1 written, 10 skipped\n"), std::string::npos) << r.out;
+    // the GIF without its trailer made the thumbnail the whole file would
+    if (testhost::pillowAvailable()) {
+        testhost::PillowImage made = testhost::pillowDecode(dir + "/out/no-trailer.png", "RGB");
+        EXPECT_EQ(made.width, 32);
+        writeFile(dir + "/in/whole.gif", gif);
+        ASSERT_EQ(runTessel({thumbnails, "whole", "32", "png", "in/whole.gif"}, dir).status, 0);
+        EXPECT_EQ(made.pixels, testhost::pillowDecode(dir + "/whole/whole.png", "RGB").pixels);
+    }
+}
+
+TEST(Thumbnails, TransparencyLiesOnTheBackground) {
+    if (!testhost::pillowAvailable()) GTEST_SKIP() << "python3 with PIL is not installed";
+    std::string dir = testhost::scratchDir("thumbnail-background");
+    // alpha PNGs (colour and grey), PNGs with one transparent colour (tRNS: a palette entry, an
+    // RGB colour, a grey level) and a transparent GIF
+    std::vector<std::string> files{TESSEL_SOURCE_DIR "/examples/images/disc.png"};
+    for (const char *suite :
+         {"pngsuite/basn6a08.png", "pngsuite/basn4a08.png", "pngsuite/basn6a16.png", "pngsuite/basn4a16.png",
+          "pngsuite/tbbn3p08.png", "pngsuite/tbrn2c08.png", "pngsuite/tbwn0g16.png", "giflib/pic/x-trans.gif"})
+        if (std::filesystem::exists(std::string(TESSEL_TESTDATA_DIR) + "/" + suite))
+            files.push_back(std::string(TESSEL_TESTDATA_DIR) + "/" + suite);
+    if (files.size() == 1) std::cout << "[ SKIPPED  ] the suites' alpha PNGs and transparent GIF are not at hand\n";
+    // Each at its own width, so that a transparent corner stays one pixel of its own
+    for (const std::string &file : files) {
+        testhost::PillowImage source = testhost::pillowDecode(file, "RGBA");
+        ASSERT_GT(source.width, 0) << file;
+        std::vector<std::string> args{thumbnails, "--background", "#123456", "out", std::to_string(source.width), "png",
+                                      file};
+        Outcome r = runTessel(args, dir);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string made = dir + "/out/" + std::filesystem::path(file).stem().string() + ".png";
+        testhost::PillowImage img = testhost::pillowDecode(made, "RGB");
+        ASSERT_EQ(img.width, source.width) << made;
+        ASSERT_EQ(img.height, source.height) << made;
+        const std::size_t w = std::size_t(img.width), h = std::size_t(img.height);
+        int transparent = 0;
+        for (std::size_t corner : {std::size_t(0), w - 1, (h - 1) * w, h * w - 1}) {
+            if (source.pixels[4 * corner + 3] != 0) continue;
+            ++transparent;
+            const std::uint8_t *p = &img.pixels[3 * corner];
+            EXPECT_EQ(p[0] << 16 | p[1] << 8 | p[2], 0x123456) << made << " corner pixel " << corner;
+        }
+        EXPECT_GE(transparent, 2) << file;
+    }
+    // none keeps the colour under a transparent pixel, as the PNG reader gives it; white is the default
+    Outcome under = runTessel(
+        {"-e", "ts_PNGtoDIB \"" TESSEL_SOURCE_DIR "/examples/images/disc.png\", i : ts_PixelDIB i, 0, 0, c : print c"});
+    for (const auto &[option, colour] :
+         std::vector<std::pair<std::string, int>>{{"none", std::stoi(under.out)}, {"", 0xFFFFFF}}) {
+        std::vector<std::string> again{
+            thumbnails, "--background", option, "again", "48", "png", TESSEL_SOURCE_DIR "/examples/images/disc.png"};
+        if (option.empty()) again.erase(again.begin() + 1, again.begin() + 3);
+        ASSERT_EQ(runTessel(again, dir).status, 0);
+        testhost::PillowImage img = testhost::pillowDecode(dir + "/again/disc.png", "RGB");
+        ASSERT_FALSE(img.pixels.empty());
+        EXPECT_EQ(img.pixels[0] << 16 | img.pixels[1] << 8 | img.pixels[2], colour) << option;
+    }
+    // pictures without transparency come out byte for byte as without a background
+    std::vector<std::string> plain{TESSEL_SOURCE_DIR "/examples/images/photo.jpg",
+                                   TESSEL_SOURCE_DIR "/examples/images/shapes.gif",
+                                   TESSEL_SOURCE_DIR "/examples/images/photo.bmp"};
+    for (const char *background : {"0x123456", "none"}) {
+        std::vector<std::string> with{thumbnails, "--background", background, background, "24", "png"};
+        with.insert(with.end(), plain.begin(), plain.end());
+        ASSERT_EQ(runTessel(with, dir).status, 0);
+    }
+    for (const char *name : {"photo.png", "shapes.png"})
+        EXPECT_EQ(readFile(dir + "/0x123456/" + name), readFile(dir + "/none/" + name)) << name;
+}
+
+TEST(ExitStatus, OneMeaningEach) {
+    // tessel-run's own statuses, a script's exit n, and the thumbnail job's, through the process
+    std::string dir = testhost::scratchDir("exit-statuses");
+    writeFile(dir + "/file", "x");
+    std::string photo = TESSEL_SOURCE_DIR "/examples/images/photo.jpg";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"-e", "print 1"}, 0},
+        {{"-e", "end"}, 0},
+        {{"-e", "exit 7"}, 7},
+        {{"-e", "print 1 / 0"}, 1},                              // the script stopped on an error
+        {{"-e", "ts_CopyDIB"}, 1},                               // a host error
+        {{"-e", "repeat 2"}, 1},                                 // a parse error
+        {{"/no/such/script.tss"}, 1},                            // no script to run
+        {{"--plugin", "/no/such/libtessel.so", "-e", "end"}, 1}, // no plug-in to load
+        {{"--frobnicate"}, 2},                                   // a wrong command line
+        {{}, 2},
+        {{thumbnails, "good", "16", "png", photo}, 0},                // every file written
+        {{thumbnails, "some", "16", "png", photo, "missing.jpg"}, 3}, // some skipped
+        {{thumbnails, "all", "16", "png", "missing.jpg"}, 3},
+        {{thumbnails, "usage", "16", "tiff", photo}, 255},   // wrong arguments: xargs stops
+        {{thumbnails, "file/under", "16", "png", photo}, 1}, // OUTDIR cannot be made
+    };
+    for (const Case &c : cases) {
+        Outcome r = runTessel(c.args, dir);
+        std::string shown;
+        for (const std::string &a : c.args) shown += a + " ";
+        EXPECT_EQ(r.status, c.status) << shown << "\n" << r.out << r.err;
+    }
+}
+
+TEST(TesselRun, ConcurrentPrintsKeepTheirLinesWhole) {
+    // Two processes print into one pipe, as under xargs -P; every line arrives whole. Lines of
+    // 100 bytes fill a 4096-byte buffer unevenly, so buffered output would cut some of them.
+    const std::string filler(90, '.');
+    auto script = [&](char who) {
+        return std::string("repeat 400 : print \"") + who + "\", 1000 + cnt, \"" + filler + "\" : loop";
+    };
+    const std::regex whole("[AB]1[0-9]{3}\\.{90}");
+    for (int run = 0; run < 20; ++run) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::vector<pid_t> children;
+        for (char who : {'A', 'B'}) {
+            std::string line = script(who);
+            pid_t pid = fork();
+            if (pid == 0) {
+                dup2(fds[1], 1);
+                close(fds[0]), close(fds[1]);
+                execl(program.c_str(), program.c_str(), "-e", line.c_str(), static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            children.push_back(pid);
+        }
+        close(fds[1]);
+        std::string all;
+        char chunk[65536];
+        for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) != 0;)
+            if (n > 0) all.append(chunk, std::size_t(n));
+        close(fds[0]);
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::istringstream lines(all);
+        int count = 0, spliced = 0;
+        for (std::string line; std::getline(lines, line); ++count)
+            if (!std::regex_match(line, whole)) ++spliced;
+        EXPECT_EQ(count, 800) << "run " << run;
+        ASSERT_EQ(spliced, 0) << "run " << run;
+    }
 }
