@@ -18,11 +18,16 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PHOTO = os.path.join(HERE, "..", "..", "shared", "testdata", "wuffs", "harvesters.jpeg")
+# The image suites live beside the checkout (one folder up, or two for a worktree of it), as the
+# tests look for them; TESSEL_TESTDATA names them elsewhere.
+SUITES = [os.environ.get("TESSEL_TESTDATA", ""),
+          os.path.join(HERE, "..", "..", "shared", "testdata"),
+          os.path.join(HERE, "..", "..", "..", "shared", "testdata")]
+PHOTOS = [os.path.join(d, "wuffs", "harvesters.jpeg") for d in SUITES if d]
 
 
 def photo_source():
-    for path in (os.environ.get("TESSEL_BENCH_PHOTO", ""), PHOTO, "/work/shared/testdata/wuffs/harvesters.jpeg"):
+    for path in [os.environ.get("TESSEL_BENCH_PHOTO", "")] + PHOTOS:
         if path and os.path.exists(path):
             return Image.open(path).convert("RGB")
     # No photograph at hand: a smooth random field stands in.

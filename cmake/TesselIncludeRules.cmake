@@ -2,7 +2,9 @@
 # the layers apart, but a quoted include is first looked up beside the file that names it, which
 # no include folder controls: `#include "../hostapi/handle_table.h"` in src/codecs/ would build.
 # So: no file of src/ names a header through "..", and a file of tests/ may reach through ".."
-# only headers of tests/ (an export test must not reach src/ that way).
+# only headers of tests/ (an export test must not reach src/ that way). An include in angle
+# brackets is looked up in the include folders alone; the layers' folders hold links to single
+# headers, but a ".." there is still a way around them to be refused in both trees.
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -12,10 +14,17 @@ get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(broken "")
 file(GLOB_RECURSE sources ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp)
 foreach(file ${sources})
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   get_filename_component(dir ${file} DIRECTORY)
   file(RELATIVE_PATH shown ${ROOT} ${file})
   foreach(line ${includes})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      set(name "${CMAKE_MATCH_1}")
+      if(name MATCHES "(^|/)\\.\\.(/|$)")
+        list(APPEND broken "${shown}: <${name}> (goes around the include folders)")
+      endif()
+      continue()
+    endif()
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" name "${line}")
     if(IS_ABSOLUTE "${name}")
       list(APPEND broken "${shown}: ${name} (an absolute path)")

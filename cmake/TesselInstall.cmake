@@ -1,6 +1,7 @@
 # The installed layout: cmake --install BUILD --prefix P, and the Debian package built from it.
 #   bin/                                   tessel-run, updater
-#   lib/<multiarch>/libtessel-platform.so.*  the platform layer, versioned
+#   lib/<multiarch>/libtessel-platform*.so.*  the platform layer (GDI and text, USER, its SDL
+#                                          desktop, WinINet), versioned
 #   lib/<multiarch>/tessel/libtessel.so    the plug-in (loaded with dlopen, not linked)
 #   lib/<multiarch>/pkgconfig/tessel.pc, lib/<multiarch>/cmake/Tessel/  for host authors
 #   include/tessel/                        the host call interface and the platform headers
@@ -24,9 +25,11 @@ tessel_relative_path(plugin_from_bin ${CMAKE_INSTALL_BINDIR} ${TESSEL_INSTALL_PL
 tessel_relative_path(pkgconfig_to_prefix ${TESSEL_INSTALL_PKGCONFIGDIR} .)
 tessel_relative_path(cmakedir_to_prefix ${TESSEL_INSTALL_CMAKEDIR} .)
 
-# The platform layer is a library other programs link: it carries its version in its name.
-set_target_properties(tessel-platform PROPERTIES
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+# The platform layer's libraries are libraries other programs link: they carry their version in
+# their names.
+set(TESSEL_PLATFORM_LIBRARIES tessel-platform tessel-platform-user tessel-platform-desktop tessel-platform-inet)
+set_target_properties(${TESSEL_PLATFORM_LIBRARIES} PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
 # The platform's tests ask for the loaded library by the name it is loaded under.
 if(TARGET platform-tests)
   target_compile_definitions(platform-tests PRIVATE
@@ -42,7 +45,7 @@ set_target_properties(tessel-run updater PROPERTIES INSTALL_RPATH "$ORIGIN/${bin
 set_target_properties(tessel PROPERTIES INSTALL_RPATH "$ORIGIN/${plugin_to_lib}")
 
 install(TARGETS tessel-run updater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tessel-platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${TESSEL_PLATFORM_LIBRARIES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS tessel LIBRARY DESTINATION ${TESSEL_INSTALL_PLUGINDIR})
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tessel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

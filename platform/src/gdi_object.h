@@ -13,6 +13,14 @@
 
 #include <cstdint>
 
+/* What the other libraries of the layer (USER, WinINet) and its tests call of this one's
+ * internals; everything else stays inside the library that defines it. */
+#if defined(__GNUC__)
+#define PLATFORM_INTERNAL __attribute__((visibility("default")))
+#else
+#define PLATFORM_INTERNAL
+#endif
+
 namespace tessel::platform {
 
 enum class Kind : uint32_t {
@@ -118,7 +126,7 @@ namespace tessel::platform {
 
 /* The pixels a DC draws into, or null when it has none (screen DC, window
  * destroyed). */
-Surface *dcSurface(HDC dc);
+PLATFORM_INTERNAL Surface *dcSurface(HDC dc);
 bool dcIsLive(HDC dc);
 
 /* Bit count a bitmap compatible with the DC gets. */
@@ -126,7 +134,7 @@ int dcCompatibleBitCount(HDC dc);
 
 /* The colour a system colour index (COLOR_WINDOW...) stands for, as used by
  * FillRect with a brush value of index + 1. */
-COLORREF sysColor(int index);
+PLATFORM_INTERNAL COLORREF sysColor(int index);
 
 } // namespace tessel::platform
 

@@ -25,7 +25,7 @@ bool surfaceAllocate(Surface &s, int32_t width, int32_t height, int bitCount, bo
 void surfaceFree(Surface &s);
 
 /* Default masks of BI_RGB 16 (5-5-5) and 32 (8-8-8) bit pixels. */
-void surfaceSetDefaultMasks(Surface &s, int bitCount);
+PLATFORM_INTERNAL void surfaceSetDefaultMasks(Surface &s, int bitCount);
 
 /* True when raw values mean the same colours on both surfaces. */
 bool sameFormat(const Surface &a, const Surface &b);
@@ -89,11 +89,11 @@ struct PixelCodec {
 
     uint32_t toRgb(uint32_t raw) const { return packedRgb ? raw & 0xFFFFFF : toRgbSlow(raw); }
     uint32_t fromRgb(uint32_t rgb) { return packedRgb ? rgb & 0xFFFFFF : fromRgbSlow(rgb); }
-    uint32_t toRgbSlow(uint32_t raw) const;
-    uint32_t fromRgbSlow(uint32_t rgb);
+    PLATFORM_INTERNAL uint32_t toRgbSlow(uint32_t raw) const;
+    PLATFORM_INTERNAL uint32_t fromRgbSlow(uint32_t rgb);
 };
 
-void codecInit(PixelCodec &codec, const Surface &s);
+PLATFORM_INTERNAL void codecInit(PixelCodec &codec, const Surface &s);
 
 } // namespace tessel::platform
 

@@ -29,17 +29,17 @@ namespace tessel::platform {
 
 /* SYSTEM_FONT, DEFAULT_GUI_FONT and the other stock fonts; null for another
  * index or when no font can be loaded. */
-HFONT stockFont(int which);
+PLATFORM_INTERNAL HFONT stockFont(int which);
 /* The font a DC draws with: its selected font, or DEFAULT_GUI_FONT. */
 HFONT dcFont(HDC dc);
-bool fontIsLive(HFONT font);
+PLATFORM_INTERNAL bool fontIsLive(HFONT font);
 /* Starts fontconfig once (and ends it at exit); false when it cannot start. */
 bool initFontconfig();
 
 /* Code page 932 to Unicode; a byte sequence that is not valid becomes
  * U+FFFD and decoding goes on after its first byte. */
-std::u32string decodeCp932(const char *text, size_t length);
-std::string cp932ToUtf8(const char *text, size_t length);
+PLATFORM_INTERNAL std::u32string decodeCp932(const char *text, size_t length);
+PLATFORM_INTERNAL std::string cp932ToUtf8(const char *text, size_t length);
 
 /* A glyph's coverage (0 = none, 255 = full) placed relative to the pen
  * position on the baseline. */
@@ -52,10 +52,11 @@ struct GlyphImage {
     std::vector<uint8_t> coverage;
 };
 
-int textWidth(HFONT font, std::u32string_view text);
+PLATFORM_INTERNAL int textWidth(HFONT font, std::u32string_view text);
 /* Draws text with its cell's top left at (x, y) in colour rgb (0x00RRGGBB),
  * blending partly covered pixels, inside clip. */
-void drawText(Surface &surface, const RECT &clip, int x, int y, HFONT font, std::u32string_view text, uint32_t rgb);
+PLATFORM_INTERNAL void drawText(Surface &surface, const RECT &clip, int x, int y, HFONT font, std::u32string_view text,
+                                uint32_t rgb);
 
 } // namespace tessel::platform
 

@@ -247,3 +247,11 @@ void displayPump(int waitMs) {
 }
 
 } // namespace tessel::platform
+
+// The one entry of the desktop library: the user library looks it up when it loads this one.
+extern "C" PLATFORM_INTERNAL const tessel::platform::DesktopCalls *TesselPlatformDesktopCalls() {
+    using namespace tessel::platform;
+    static const DesktopCalls calls{displayInit, displayHasWindows, displayCreate,   displayDestroy, displayShow,
+                                    displayMove, displayPresent,    displaySetTitle, displayPump};
+    return &calls;
+}

@@ -55,7 +55,7 @@ struct UserWindow {
 inline UserWindow *userOf(HWND hwnd) { return static_cast<UserWindow *>(hwnd->user); }
 
 /* A window created and not yet destroyed (the desktop window included). */
-bool userIsWindow(HWND hwnd);
+PLATFORM_INTERNAL bool userIsWindow(HWND hwnd);
 HWND desktopWindow();
 HWND topLevelOf(HWND hwnd);
 bool isTopLevel(HWND hwnd);
@@ -77,10 +77,10 @@ enum FramePart { FrameNone = 0, FrameClient, FrameCaption, FrameClose, FrameMini
 
 /* Frame of top-level windows: the client area's offset inside the outer
  * rectangle and the outer size around a client size. */
-RECT frameInsets(DWORD style);
+PLATFORM_INTERNAL RECT frameInsets(DWORD style);
 bool hasFrame(DWORD style);
 /* What a point in window coordinates (outer top left = 0, 0) is on. */
-FramePart frameHit(HWND top, int x, int y);
+PLATFORM_INTERNAL FramePart frameHit(HWND top, int x, int y);
 /* Where a caption button is in window coordinates (empty when absent). */
 PLATFORM_INTERNAL RECT frameButtonRect(HWND top, FramePart part);
 /* Draws frame and caption into the window image (outer size). */
@@ -88,19 +88,22 @@ void drawFrame(HWND top, Surface &image);
 
 /* The active top-level window, changed by activation. */
 HWND activeWindow();
-void activate(HWND top);
+PLATFORM_INTERNAL void activate(HWND top);
 
 /* Painting: windows that need WM_PAINT, and the composed picture of a
  * top-level window as it shows (outer size, 0x00RRGGBB rows). */
 HWND findWindowToPaint();
 void invalidateTree(HWND hwnd);
 std::vector<uint32_t> composeWindow(HWND top, int &width, int &height);
-void markChanged();
+PLATFORM_INTERNAL void markChanged();
 void presentChanged();
 void presentDrawn(HWND hwnd);
 
 /* The desktop: SDL windows and input.  Without a display (or SDL) windows
- * live off-screen and input is what the layer is given. */
+ * live off-screen and input is what the layer is given.  The SDL part is a
+ * library of its own (libtessel-platform-desktop), loaded when the first
+ * top-level window is made, so a program that makes none never loads SDL;
+ * these calls forward to it (user_desktop.cpp). */
 void displayInit();
 bool displayHasWindows();
 void displayCreate(HWND top);
@@ -113,6 +116,19 @@ void displaySetTitle(HWND top);
  * for one when there is none. */
 void displayPump(int waitMs);
 
+/* The desktop library's calls, as its one exported function hands them over. */
+struct DesktopCalls {
+    void (*init)();
+    bool (*hasWindows)();
+    void (*create)(HWND top);
+    void (*destroy)(HWND top);
+    void (*show)(HWND top, bool show, bool minimize);
+    void (*move)(HWND top);
+    void (*present)(HWND top, const std::vector<uint32_t> &pixels, int width, int height);
+    void (*setTitle)(HWND top);
+    void (*pump)(int waitMs);
+};
+
 /* Input as the desktop delivers it, in window coordinates of the top-level
  * window (outer top left = 0, 0). */
 enum class MouseAction { Move, Press, Release };
@@ -124,7 +140,7 @@ void queuePost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void queueDropWindow(HWND hwnd);
 
 /* Drawing helpers on 32-bit top-down surfaces (0x00RRGGBB). */
-Surface surfaceView(std::vector<uint32_t> &pixels, int width, int height);
+PLATFORM_INTERNAL Surface surfaceView(std::vector<uint32_t> &pixels, int width, int height);
 uint32_t sysRgb(int index);
 void fillRect(Surface &s, RECT r, uint32_t rgb);
 void frameEdge(Surface &s, RECT r, uint32_t topLeft, uint32_t bottomRight);
@@ -133,7 +149,7 @@ void dottedFrame(Surface &s, RECT r, uint32_t rgb);
 void drawCentredText(Surface &s, RECT r, HFONT font, const std::string &text, uint32_t rgb);
 
 /* Draws the icon scaled to size x size at (x, y), blending by alpha. */
-void drawIcon(Surface &s, HICON icon, int x, int y, int size);
+PLATFORM_INTERNAL void drawIcon(Surface &s, HICON icon, int x, int y, int size);
 /* The system icon of a message box type's icon bits (MB_ICON...), 0 for the
  * application icon. */
 HICON systemIcon(UINT messageBoxIconBits);

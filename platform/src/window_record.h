@@ -12,12 +12,6 @@
 
 #include "gdi_object.h"
 
-#if defined(__GNUC__)
-#define PLATFORM_INTERNAL __attribute__((visibility("default")))
-#else
-#define PLATFORM_INTERNAL
-#endif
-
 struct TesselWindow {
     tessel::platform::GdiObject head; // kind Window; registered while alive
     HWND parent;
@@ -56,8 +50,8 @@ PLATFORM_INTERNAL extern void (*windowDrawn)(HWND window);
 /* Size of the desktop the screen DC and GetDeviceCaps report (1024 x 768
  * until the USER part knows the real display). */
 PLATFORM_INTERNAL void screenSetSize(int32_t width, int32_t height);
-int32_t screenWidth();
-int32_t screenHeight();
+PLATFORM_INTERNAL int32_t screenWidth();
+PLATFORM_INTERNAL int32_t screenHeight();
 
 } // namespace tessel::platform
 

@@ -149,15 +149,9 @@ ImageType detectImageType(const char *fileName, std::uint32_t *subtype) {
     std::uint32_t ignored = 0;
     if (!subtype) subtype = &ignored;
     *subtype = 0;
-    if (!fileName) {
-        setError(ErrNoFileName);
-        return ImageDetectFailed;
-    }
+    if (!fileName) return fail(ErrNoFileName, ImageDetectFailed);
     StdioFile file = openFile(fileName, "rb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return ImageDetectFailed;
-    }
+    if (!file) return fail(ErrFileOpen, ImageDetectFailed);
     return detectImageStream(file.get(), subtype);
 }
 
@@ -165,10 +159,7 @@ ImageType detectImageStream(std::FILE *file, std::uint32_t *subtype) {
     *subtype = 0;
     Window window = {};
     std::fread(window, 1, WindowBytes, file);
-    if (std::ferror(file)) {
-        setError(ErrFileRead);
-        return ImageDetectFailed;
-    }
+    if (std::ferror(file)) return fail(ErrFileRead, ImageDetectFailed);
     return classify(file, window, subtype);
 }
 

@@ -16,7 +16,7 @@ DibPtr loadImage(const char *fileName) {
     case ImageJpeg: return readJpeg(fileName);
     case ImagePng: return readPng(fileName);
     case ImageGif: return readGif(fileName, nullptr);
-    default: setError(ErrUnsupportedType); return nullptr;
+    default: return fail(ErrUnsupportedType);
     }
 }
 

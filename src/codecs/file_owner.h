@@ -21,7 +21,7 @@ inline StdioFile openFile(const char *name, const char *mode) { return StdioFile
 inline StdioFile openNamedFile(const char *name, const char *mode) {
     if (!name || !*name) return fail(ErrNoFileName);
     StdioFile file = openFile(name, mode);
-    if (!file) setError(ErrFileOpen);
+    if (!file) return fail(ErrFileOpen);
     return file;
 }
 

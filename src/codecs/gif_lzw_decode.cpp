@@ -104,9 +104,8 @@ bool reserve(LzwDecoder &d, std::size_t need) {
     std::size_t grown = std::min(std::max(need, d.capacity * 2), d.total);
     Buffer bigger = allocBuffer(grown + CopySlack);
     if (!bigger) {
-        setError(ErrOutOfMemory);
         d.failed = true;
-        return false;
+        return fail(ErrOutOfMemory);
     }
     if (d.pos) std::memcpy(bigger.get(), d.out, d.pos);
     d.buffer = std::move(bigger);
@@ -310,10 +309,7 @@ bool startTable(LzwDecoder &d, int minCodeSize) {
     d.firstFree = d.clear + 2;
     d.tableCapacity = GifMaxCodes - std::int32_t(d.firstFree);
     d.tableOwner = allocArray<LzwEntry>(std::size_t(GifMaxCodes), false);
-    if (!d.tableOwner) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!d.tableOwner) return fail(ErrOutOfMemory);
     for (unsigned code = 0; code < d.firstFree; ++code) d.tableOwner[code] = {code, code < d.clear ? 1 : 0};
     d.table = d.tableOwner.get() + d.firstFree;
     reset(d);
@@ -326,8 +322,7 @@ bool lzwDecodeStart(LzwDecoder *d, int minCodeSize, std::size_t limit) {
     *d = LzwDecoder();
     d->total = limit;
     if (d->total > MaxDibBytes) { // table entries hold 32-bit offsets into the index buffer
-        setError(ErrOutOfMemory);
-        return false;
+        return fail(ErrOutOfMemory);
     }
     if (!reserve(*d, std::max<std::size_t>(1, std::min(d->total, FirstCapacity)))) return false;
     return startTable(*d, minCodeSize);
@@ -337,10 +332,7 @@ bool lzwDecodeStartInto(LzwDecoder *d, int minCodeSize, std::uint8_t *out, std::
     *d = LzwDecoder();
     d->total = d->capacity = d->room = size;
     d->out = out;
-    if (d->total > MaxDibBytes) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (d->total > MaxDibBytes) return fail(ErrOutOfMemory);
     return startTable(*d, minCodeSize);
 }
 
@@ -348,19 +340,13 @@ bool lzwDecodeStartRows(LzwDecoder *d, int minCodeSize, std::size_t limit, LzwRo
     *d = LzwDecoder();
     d->total = limit;
     d->sink = sink;
-    if (d->total > MaxDibBytes) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (d->total > MaxDibBytes) return fail(ErrOutOfMemory);
     // What a slide keeps (the table's strings, a partial row or the previous string), the
     // longest string, and the window.
     std::size_t longest = std::max(sink.width, std::size_t(GifMaxCodes));
     d->bufferBytes = std::max<std::size_t>(1, std::min(limit, MaxDictionarySpan + 2 * longest + Window));
     d->buffer = allocBuffer(d->bufferBytes + CopySlack);
-    if (!d->buffer) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!d->buffer) return fail(ErrOutOfMemory);
     d->out = d->buffer.get();
     d->capacity = std::min(d->bufferBytes, Window);
     d->room = d->capacity + CopySlack;

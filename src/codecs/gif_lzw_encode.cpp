@@ -151,16 +151,10 @@ void FreeLzwEncoder::operator()(LzwEncoder *e) const {
 }
 
 LzwEncoderPtr lzwEncodeStart(int minCodeSize, bool compress, std::int32_t dictionarySize, ByteSink sink) {
-    if (minCodeSize < 2 || minCodeSize > 8) {
-        setError(ErrNoArgument);
-        return nullptr;
-    }
+    if (minCodeSize < 2 || minCodeSize > 8) return fail(ErrNoArgument);
     // Both records are large (staged output, hash slots), so they live on the heap.
     LzwEncoderPtr e(static_cast<LzwEncoder *>(allocBytes(sizeof(LzwEncoder))));
-    if (!e) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!e) return fail(ErrOutOfMemory);
     new (e.get()) LzwEncoder();
     e->out.sink = sink;
     e->compress = compress;
@@ -173,10 +167,7 @@ LzwEncoderPtr lzwEncodeStart(int minCodeSize, bool compress, std::int32_t dictio
         std::int32_t size = std::min(std::max(std::int32_t(e->clear) * 2, dictionarySize), GifMaxCodes);
         e->capacity = size - std::int32_t(e->firstFree);
         e->dict = static_cast<Dictionary *>(allocBytes(sizeof(Dictionary)));
-        if (!e->dict) {
-            setError(ErrOutOfMemory);
-            return nullptr;
-        }
+        if (!e->dict) return fail(ErrOutOfMemory);
         std::fill(std::begin(e->dict->slots), std::end(e->dict->slots), EmptySlot);
     }
     return e;

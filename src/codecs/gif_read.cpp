@@ -40,8 +40,7 @@ struct GifReader {
 
 bool readBytes(std::FILE *file, void *to, std::size_t n) {
     if (std::fread(to, 1, n, file) == n) return true;
-    setError(ErrFileRead);
-    return false;
+    return fail(ErrFileRead);
 }
 
 bool readByte(std::FILE *file, unsigned *value) {
@@ -66,10 +65,7 @@ bool readColourTable(GifReader &r, unsigned bits) {
 bool readSignature(GifReader &r) {
     char signature[6];
     if (!readBytes(r.file, signature, 6)) return false;
-    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) {
-        setError(ErrNotGif);
-        return false;
-    }
+    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) return fail(ErrNotGif);
     return true;
 }
 
@@ -90,10 +86,7 @@ bool readScreen(GifReader &r) {
 bool readGraphicControl(GifReader &r) {
     std::uint8_t g[6];
     if (!readBytes(r.file, g, sizeof g)) return false;
-    if (g[0] != 4 || g[5] != 0) {
-        setError(ErrBadGifBlock);
-        return false;
-    }
+    if (g[0] != 4 || g[5] != 0) return fail(ErrBadGifBlock);
     if (g[1] & 1) {
         r.result.flags |= GifTransparent;
         r.result.transparent = g[4];
@@ -105,18 +98,12 @@ bool readGraphicControl(GifReader &r) {
 bool skipSubBlocks(std::FILE *file) {
     for (unsigned length; readByte(file, &length);) {
         if (length == 0) return true;
-        if (std::fseek(file, long(length), SEEK_CUR) != 0) {
-            setError(ErrFileSeek);
-            return false;
-        }
+        if (std::fseek(file, long(length), SEEK_CUR) != 0) return fail(ErrFileSeek);
     }
     return false;
 }
 
-bool badBlock() {
-    setError(ErrBadGifBlock);
-    return false;
-}
+bool badBlock() { return fail(ErrBadGifBlock); }
 
 bool readExtension(GifReader &r, unsigned label) {
     switch (label) {
@@ -183,20 +170,11 @@ DibPtr decodeImage(GifReader &r) {
 } // namespace
 
 DibPtr readGif(const char *fileName, GifInfo *info) {
-    if (!fileName || !*fileName) {
-        setError(ErrNoFileName);
-        return nullptr;
-    }
+    if (!fileName || !*fileName) return fail(ErrNoFileName);
     Buffer scratch = allocZeroedBuffer(ScratchBytes);
-    if (!scratch) {
-        setError(ErrOutOfMemory);
-        return nullptr;
-    }
+    if (!scratch) return fail(ErrOutOfMemory);
     StdioFile file = openFile(fileName, "rb");
-    if (!file) {
-        setError(ErrFileOpen);
-        return nullptr;
-    }
+    if (!file) return fail(ErrFileOpen);
     GifReader r;
     r.file = file.get();
     r.scratch = scratch.get();

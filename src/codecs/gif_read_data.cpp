@@ -22,15 +22,9 @@ bool readSubBlocks(std::FILE *file, LzwDecoder *d) {
     std::uint8_t block[256];
     for (;;) {
         int length = std::getc(file);
-        if (length == EOF) {
-            setError(ErrFileRead);
-            return false;
-        }
+        if (length == EOF) return fail(ErrFileRead);
         if (length == 0) return true;
-        if (std::fread(block, 1, std::size_t(length), file) != std::size_t(length)) {
-            setError(ErrFileRead);
-            return false;
-        }
+        if (std::fread(block, 1, std::size_t(length), file) != std::size_t(length)) return fail(ErrFileRead);
         if (d && !lzwDecodeFeed(d, block, std::size_t(length))) return false;
     }
 }
@@ -162,10 +156,8 @@ bool readGifPixels(std::uint8_t *bits, std::int32_t width, std::int32_t height, 
                    std::FILE *file, bool interlaced) {
     unsigned dibDepth = gifDibDepth(*depth);
     std::uint32_t imageBytes = 0;
-    if (width < 0 || height < 0 || (width > 0 && height > 0 && !dibImageBytes(width, height, dibDepth, &imageBytes))) {
-        setError(width < 0 || height < 0 ? ErrBadSize : ErrOutOfMemory);
-        return false;
-    }
+    if (width < 0 || height < 0 || (width > 0 && height > 0 && !dibImageBytes(width, height, dibDepth, &imageBytes)))
+        return fail(width < 0 || height < 0 ? ErrBadSize : ErrOutOfMemory);
     RowTarget t{bits, width, height, dibDepth, interlaced, dibStride(width, dibDepth)};
     bool ok;
     if (width <= 0 || height <= 0 || !canReadTwice(file))

@@ -35,10 +35,8 @@ unsigned bitsFor(std::uint32_t colourCount) {
 constexpr std::int32_t MaxGifSide = 65535;
 
 bool prepareImage(const DibHandle *source, const GifInfo &info, PreparedImage *out) {
-    if (dibHeader(source).biWidth > MaxGifSide || std::abs(dibHeader(source).biHeight) > MaxGifSide) {
-        setError(ErrBadSize);
-        return false;
-    }
+    if (dibHeader(source).biWidth > MaxGifSide || std::abs(dibHeader(source).biHeight) > MaxGifSide)
+        return fail(ErrBadSize);
     unsigned sourceBits = std::min<unsigned>(dibHeader(source).biBitCount, 8);
     out->dib = copyDib(source);
     if (!out->dib || !convertTo8Bit(out->dib.get())) return false;
@@ -81,8 +79,7 @@ struct Piece {
 
 bool writePiece(std::FILE *file, const Piece &p) {
     if (std::fwrite(p.bytes, 1, p.size, file) == p.size) return true;
-    setError(ErrFileWrite);
-    return false;
+    return fail(ErrFileWrite);
 }
 
 // An index given by the script (clamped), or the first of the image's colours equal to a
@@ -132,24 +129,15 @@ Piece singleImageHead(const PreparedImage &image, const GifInfo &info) {
 
 bool finishFile(ReplacedFile *out) {
     std::uint8_t trailer = 0x3B;
-    if (std::fwrite(&trailer, 1, 1, out->file.get()) != 1) {
-        setError(ErrFileWrite);
-        return false;
-    }
+    if (std::fwrite(&trailer, 1, 1, out->file.get()) != 1) return fail(ErrFileWrite);
     return finishReplacement(out);
 }
 
 } // namespace
 
 bool writeGif(const char *fileName, const DibHandle *dib, const GifInfo &info) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
-    if (!fileName || !*fileName) {
-        setError(ErrNoFileName);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
+    if (!fileName || !*fileName) return fail(ErrNoFileName);
     PreparedImage image;
     if (!prepareImage(dib, info, &image)) return false;
     ReplacedFile out;
@@ -196,20 +184,11 @@ bool writeFrame(std::FILE *file, const Frame &frame) {
 } // namespace
 
 bool writeGifAnimation(const char *fileName, std::span<const DibHandle *const> frames, std::uint16_t delay) {
-    if (!fileName || !*fileName) {
-        setError(ErrNoFileName);
-        return false;
-    }
-    if (frames.empty()) {
-        setError(ErrNoFrames);
-        return false;
-    }
+    if (!fileName || !*fileName) return fail(ErrNoFileName);
+    if (frames.empty()) return fail(ErrNoFrames);
     std::uint32_t width = 0, height = 0;
     for (const DibHandle *dib : frames) {
-        if (!dib) {
-            setError(ErrNoImage);
-            return false;
-        }
+        if (!dib) return fail(ErrNoImage);
         width = std::max(width, std::uint32_t(dibHeader(dib).biWidth));
         height = std::max(height, std::uint32_t(std::abs(dibHeader(dib).biHeight)));
     }

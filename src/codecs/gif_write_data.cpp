@@ -69,24 +69,15 @@ bool addToBlocks(void *context, const std::uint8_t *bytes, std::size_t n) {
 
 bool writeGifPixels(const std::uint8_t *bits, std::int32_t width, std::int32_t height, int minCodeSize, std::FILE *file,
                     bool interlaced, bool compress, std::int32_t dictionarySize) {
-    if (!file) {
-        setError(ErrNoArgument);
-        return false;
-    }
+    if (!file) return fail(ErrNoArgument);
     std::unique_ptr<SubBlockWriter, FreeBytes> blocks(
         static_cast<SubBlockWriter *>(allocBytes(sizeof(SubBlockWriter))));
-    if (!blocks) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!blocks) return fail(ErrOutOfMemory);
     new (blocks.get()) SubBlockWriter();
     blocks->file = file;
     LzwEncoderPtr e = lzwEncodeStart(minCodeSize, compress, dictionarySize, {addToBlocks, blocks.get()});
     if (!e) return false;
-    if (width < 0 || height < 0) {
-        setError(ErrBadSize);
-        return false;
-    }
+    if (width < 0 || height < 0) return fail(ErrBadSize);
     if (width == 0) height = 0; // nothing to read; also keeps the stride rule out of play
     std::uint32_t stride = dibStride(width, 8);
     forEachStreamRow(height, interlaced, [&](std::int32_t imageRow) {

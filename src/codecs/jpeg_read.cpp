@@ -37,9 +37,8 @@ void readDensity(const jpeg_decompress_struct &cinfo, BitmapInfoHeader *h) {
 bool allocateImage(JpegReader *r) {
     std::uint32_t imageBytes = 0;
     if (!dibImageBytes(r->cinfo.image_width, r->cinfo.image_height, 24, &imageBytes)) {
-        setError(ErrOutOfMemory);
         r->outOfMemory = true;
-        return false;
+        return fail(ErrOutOfMemory);
     }
     r->dib = allocDib(40, imageBytes);
     if (!r->dib) {
@@ -147,7 +146,7 @@ DibPtr readJpegStream(std::FILE *file) {
     JpegReader reader;
     reader.file = file;
     if (!decodeJpeg(&reader)) {
-        if (!reader.outOfMemory) setError(ErrJpeg);
+        if (!reader.outOfMemory) return fail(ErrJpeg);
         return nullptr;
     }
     return std::move(reader.dib);

@@ -60,10 +60,7 @@ DibPtr allocPngDib(png_uint_32 width, png_uint_32 height, int bits, std::uint32_
 Array<png_bytep> bottomUpRows(DibHandle *dib) {
     const std::int32_t height = dibHeader(dib).biHeight;
     Array<png_bytep> rows = allocArray<png_bytep>(std::size_t(height), false);
-    if (!rows) {
-        setError(ErrOutOfMemory);
-        return rows;
-    }
+    if (!rows) return fail(ErrOutOfMemory);
     for (std::int32_t y = 0; y < height; ++y) rows[y] = dibRow(dib, height - 1 - y);
     return rows;
 }

@@ -11,6 +11,7 @@
 #include "codecs/png_common.h"
 #include "codecs/replace_file.h"
 #include "core/error.h"
+#include "dib/pixel.h"
 #include "dib/rle.h"
 
 namespace tessel {
@@ -55,7 +56,7 @@ bool prepareRows(PngWriter *w) {
     for (std::int32_t y = 0; y < h.biHeight; ++y)
         w->rows[y] = const_cast<png_bytep>(dibRow(w->source, h.biHeight - 1 - y));
     if (!isPaletteDepth(h.biBitCount)) return true;
-    w->paletteCount = int(std::min<std::uint32_t>(paletteEntries(h), 1u << h.biBitCount));
+    w->paletteCount = int(std::min<std::uint32_t>(colourTableEntries(w->source), 1u << h.biBitCount));
     w->palette = allocArray<png_color>(std::size_t(w->paletteCount));
     if (!w->palette) return false;
     const RgbQuad *quads = dibPalette(w->source);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "dib/pixel.h"
 #include "dib/rle.h"
 
 namespace tessel {
@@ -44,7 +45,7 @@ std::uint32_t countIndices1(const Image &im) {
     for (std::int32_t y = 0; y < im.height; ++y) {
         const std::uint8_t *row = im.row(y);
         for (std::int32_t x = 0; x < im.width; ++x) {
-            seen[(row[x >> 3] >> (7 - (x & 7))) & 1] = true;
+            seen[indexAt<1>(row, x)] = true;
             if (seen[0] && seen[1]) return 2;
         }
     }
@@ -59,7 +60,7 @@ std::uint32_t countIndices(const Image &im, unsigned bits) {
     for (std::int32_t y = 0; y < im.height; ++y) {
         const std::uint8_t *row = im.row(y);
         for (std::int32_t x = 0; x < im.width; ++x) {
-            unsigned v = bits == 8 ? row[x] : (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+            unsigned v = indexAt(bits, row, x);
             if (!seen[v]) {
                 seen[v] = true;
                 if (++n == all) return n;
@@ -160,10 +161,7 @@ Counted countPlain(const DibHandle *dib, std::uint32_t limit, std::uint32_t *cou
 
 Counted countValues(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
     *count = 0;
-    if (!dib) {
-        setError(ErrNoImage);
-        return Counted::Failed;
-    }
+    if (!dib) return fail(ErrNoImage, Counted::Failed);
     PlainDib plain;
     if (!plainPixels(dib, &plain)) return Counted::Failed;
     return countPlain(plain.dib, limit, count);
@@ -178,7 +176,7 @@ std::uint32_t countColors(const DibHandle *dib) {
 
 bool countColoursUpTo(const DibHandle *dib, std::uint32_t limit, std::uint32_t *count) {
     Counted c = countValues(dib, limit, count);
-    if (c == Counted::NoSet) setError(ErrOutOfMemory);
+    if (c == Counted::NoSet) return fail(ErrOutOfMemory);
     return c == Counted::Ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "convert/to8bit.h"
 #include "core/error.h"
+#include "dib/pixel.h"
 
 namespace tessel {
 namespace {
@@ -12,8 +13,7 @@ void widenIndices(const DibHandle *source, DibHandle *target, unsigned bits) {
     for (std::int32_t y = 0; y < h.biHeight; ++y) {
         const std::uint8_t *in = dibRow(source, y);
         std::uint8_t *out = dibRow(target, y);
-        for (std::int32_t x = 0; x < h.biWidth; ++x)
-            out[x] = bits == 1 ? (in[x >> 3] >> (7 - (x & 7))) & 1 : (x & 1) ? in[x >> 1] & 0x0F : in[x >> 1] >> 4;
+        for (std::int32_t x = 0; x < h.biWidth; ++x) out[x] = std::uint8_t(indexAt(bits, in, x));
     }
 }
 

@@ -84,18 +84,13 @@ bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::u
     const BitmapInfoHeader &h = dibHeader(source15), &d = dibHeader(destination);
     if (colourCount <= 256 || h.biBitCount != 16 || h.biCompression != BiRgb || d.biBitCount != 8 ||
         d.biCompression != BiRgb || destination->headerBytes < 40 + 4 * PaletteSize || d.biWidth != h.biWidth ||
-        d.biHeight != h.biHeight) {
-        setError(ErrNoArgument);
-        return false;
-    }
+        d.biHeight != h.biHeight)
+        return fail(ErrNoArgument);
     Diffusion diffusion;
     if (choice.kernel != 0 && !prepareDiffusion(choice, h.biWidth, h.biHeight, &diffusion)) return false;
     Array<ColorCell> cells = allocArray<ColorCell>(Colors15, false);
     Array<std::uint16_t> code = cells ? allocArray<std::uint16_t>(Colors15, false) : nullptr;
-    if (!code) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (!code) return fail(ErrOutOfMemory);
     RgbQuad *table = dibPalette(destination);
     buildMedianCutPalette(source15, palette, cells.get(), table, code.get());
     PaletteLookup lookup{table, code.get()};

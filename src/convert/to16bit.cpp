@@ -29,14 +29,10 @@ void makeFieldQuantiser(const BitMasks &masks, FieldQuantiser *out) {
     const std::uint32_t mask[3] = {masks.blue, masks.green, masks.red};
     const unsigned shift[3] = {0, maskWidth(masks.blue), maskWidth(masks.blue | masks.green)};
     for (int c = 0; c < 3; ++c) {
-        const std::uint32_t max = shift[c] < 32 ? mask[c] >> shift[c] : 0;
         const ChannelWidener widen = makeChannelWidener(mask[c], shift[c]);
-        for (int v = 0; v < 256; ++v) {
-            std::uint32_t field = 0;
-            if (max != 0) {
-                const auto q = std::uint32_t(double(v) * double(max) * (1.0 / 255.0) + 0.5);
-                field = (q << shift[c]) & mask[c];
-            }
+        const ChannelNarrower narrow(widen);
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            const std::uint32_t field = narrow(v);
             out->field[c][v] = std::uint16_t(field);
             out->level[c][v] = widen(field);
         }

@@ -18,7 +18,7 @@ namespace {
 
 struct Source {
     std::uint32_t colours[256]; // blue | green << 8 | red << 16
-    ChannelWidener red, green, blue;
+    ChannelWideners channels;
     Array<std::uint32_t> wide; // 16 bits: every pixel value's colour
 };
 
@@ -40,15 +40,15 @@ template <typename Colour> inline void emitRow(std::uint8_t *dst, std::int32_t w
 }
 
 void row1(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    emitRow(dst, width, [&](std::int32_t x) { return s.colours[(src[x >> 3] >> (7 - (x & 7))) & 1]; });
+    emitRow(dst, width, [&](std::int32_t x) { return s.colours[indexAt<1>(src, x)]; });
 }
 
 void row4(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    emitRow(dst, width, [&](std::int32_t x) { return s.colours[x & 1 ? src[x >> 1] & 0x0F : src[x >> 1] >> 4]; });
+    emitRow(dst, width, [&](std::int32_t x) { return s.colours[indexAt<4>(src, x)]; });
 }
 
 void row8(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
-    emitRow(dst, width, [&](std::int32_t x) { return s.colours[src[x]]; });
+    emitRow(dst, width, [&](std::int32_t x) { return s.colours[indexAt<8>(src, x)]; });
 }
 
 void row16(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int32_t width) {
@@ -59,7 +59,8 @@ void row32(const Source &s, const std::uint8_t *src, std::uint8_t *dst, std::int
     emitRow(dst, width, [&](std::int32_t x) {
         std::uint32_t p;
         std::memcpy(&p, src + 4 * std::size_t(x), 4);
-        return std::uint32_t(s.blue(p) | s.green(p) << 8 | s.red(p) << 16);
+        const ChannelWideners &c = s.channels;
+        return std::uint32_t(c.blue(p) | c.green(p) << 8 | c.red(p) << 16);
     });
 }
 
@@ -85,7 +86,8 @@ void loadColours(const DibHandle *dib, Source &s) {
 bool loadWide(Source &s) {
     s.wide = allocArray<std::uint32_t>(65536, false);
     if (!s.wide) return fail(ErrOutOfMemory);
-    for (std::uint32_t p = 0; p < 65536; ++p) s.wide[p] = std::uint32_t(s.blue(p) | s.green(p) << 8 | s.red(p) << 16);
+    const ChannelWideners &c = s.channels;
+    for (std::uint32_t p = 0; p < 65536; ++p) s.wide[p] = std::uint32_t(c.blue(p) | c.green(p) << 8 | c.red(p) << 16);
     return true;
 }
 
@@ -96,12 +98,11 @@ RowKernel prepare(const DibHandle *dib, Source &s) {
         loadColours(dib, s);
         return bits == 1 ? row1 : bits == 4 ? row4 : row8;
     }
-    const ChannelMasks m = channelMasks(dib);
-    if (bits == 32 && m.red == 0xFF0000 && m.green == 0xFF00 && m.blue == 0xFF && m.redShift == 16 && m.greenShift == 8)
+    s.channels = channelWideners(dib);
+    const ChannelWideners &c = s.channels;
+    if (bits == 32 && c.red.mask == 0xFF0000 && c.green.mask == 0xFF00 && c.blue.mask == 0xFF && c.red.shift == 16 &&
+        c.green.shift == 8)
         return row32Plain;
-    s.red = makeChannelWidener(m.red, m.redShift);
-    s.green = makeChannelWidener(m.green, m.greenShift);
-    s.blue = makeChannelWidener(m.blue, 0);
     if (bits == 32) return row32;
     return loadWide(s) ? row16 : nullptr;
 }

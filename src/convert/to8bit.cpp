@@ -29,7 +29,7 @@ bool prepareReduction(const DibHandle *dib, DitherChoice dither, Reduction *out)
     out->source = dib;
     const BitmapInfoHeader &h = dibHeader(dib);
     if (h.biBitCount < 8) {
-        out->colours = out->entries = paletteEntries(h);
+        out->colours = out->entries = colourTableEntries(dib);
         return true;
     }
     if (!countColoursUpTo(dib, 256, &out->colours)) return false;

@@ -44,10 +44,7 @@ DibPtr copyDib(const DibHandle *dib) {
 }
 
 int freeDib(DibHandle *dib) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return 0;
-    }
+    if (!dib) return fail(ErrNoImage);
     DibDeleter()(dib);
     return 1;
 }

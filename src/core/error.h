@@ -24,4 +24,11 @@ struct Failure {
     return {};
 }
 
+// The same where the function's failure value is not its type's empty one (an enumerator that
+// means failure, as ImageDetectFailed).
+template <typename T> [[nodiscard]] T fail(ErrorCode code, T failure) {
+    setError(code);
+    return failure;
+}
+
 } // namespace tessel

@@ -10,14 +10,8 @@ namespace tessel {
 
 std::uint32_t readPalette(const DibHandle *dib, RgbQuad *buffer, std::uint32_t capacity) {
     if (buffer) std::memset(buffer, 0, sizeof(RgbQuad) * capacity);
-    if (!dib) {
-        setError(ErrNoImage);
-        return 0;
-    }
-    if (dibHeader(dib).biBitCount > 8) {
-        setError(ErrNoPalette);
-        return 0;
-    }
+    if (!dib) return fail(ErrNoImage);
+    if (dibHeader(dib).biBitCount > 8) return fail(ErrNoPalette);
     const std::uint32_t count = std::min({colourTableEntries(dib), 256u, buffer ? capacity : 0u});
     if (count) std::memcpy(buffer, dibPalette(dib), sizeof(RgbQuad) * count);
     return count;

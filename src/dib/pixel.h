@@ -42,6 +42,20 @@ struct ChannelWidener {
 };
 ChannelWidener makeChannelWidener(std::uint32_t mask, unsigned shift);
 
+// The other way, for writing bit fields: an 8-bit level narrowed to the channel's value,
+// trunc(level * maximum / 255 + 0.5), placed at its shift; 0 where there is no channel.
+struct ChannelNarrower {
+    std::uint32_t mask = 0, maximum = 0;
+    unsigned shift = 0;
+
+    explicit ChannelNarrower(const ChannelWidener &w) : mask(w.mask), maximum(w.maximum), shift(w.shift) {}
+    std::uint32_t operator()(std::uint32_t level) const {
+        if (maximum == 0) return 0;
+        const auto value = std::uint32_t(double(level) * double(maximum) * (1.0 / 255.0) + 0.5);
+        return (value << shift) & mask;
+    }
+};
+
 // The three wideners of a 16- or 32-bit image.
 struct ChannelWideners {
     ChannelWidener red, green, blue;
@@ -49,7 +63,23 @@ struct ChannelWideners {
 ChannelWideners channelWideners(const DibHandle *dib);
 
 // Colour-table entries the image really holds: biClrUsed (or 2^bits), bounded by its header part.
+// The one count of a held table that every reader and writer uses.
 std::uint32_t colourTableEntries(const DibHandle *dib);
+
+// The colour-table index of pixel x of a row of 1-, 4- or 8-bit pixels (most significant bits
+// first); the form with the depth as a template argument is for loops chosen once per depth.
+template <unsigned Bits> inline unsigned indexAt(const std::uint8_t *row, std::int32_t x) {
+    static_assert(Bits == 1 || Bits == 4 || Bits == 8);
+    if constexpr (Bits == 8)
+        return row[x];
+    else if constexpr (Bits == 4)
+        return x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    else
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+inline unsigned indexAt(unsigned bits, const std::uint8_t *row, std::int32_t x) {
+    return bits == 8 ? indexAt<8>(row, x) : bits == 4 ? indexAt<4>(row, x) : indexAt<1>(row, x);
+}
 // The colour table as 256 entries. Entries the image does not hold read as black, so a pixel
 // index beyond the table never reads outside the block.
 void loadPalette(const DibHandle *dib, RgbQuad out[256]);

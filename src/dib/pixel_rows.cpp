@@ -20,12 +20,6 @@ bool preparePixelReader(const DibHandle *plain, PixelReader *out) {
 
 namespace {
 
-unsigned indexAt(unsigned bitCount, const std::uint8_t *row, std::int32_t x) {
-    return bitCount == 8   ? row[x]
-           : bitCount == 4 ? ((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4)
-                           : (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
 std::uint32_t fieldAt(unsigned bytes, const std::uint8_t *row, std::int32_t x) {
     const std::uint8_t *p = row + std::size_t(bytes) * std::size_t(x);
     std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;

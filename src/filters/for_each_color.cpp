@@ -3,17 +3,11 @@
 namespace tessel {
 namespace {
 
-// The double nearest 1/255: narrowing multiplies by it instead of dividing per pixel.
-constexpr double OneOver255 = 1.0 / 255.0;
-
 void setUpChannel(FilterChannel &c, std::uint32_t mask, unsigned shift) {
     // A channel the reader finds empty (a shift of 32 or more, say) also writes as 0.
     c.widen = makeChannelWidener(mask, shift);
-    const std::uint32_t maximum = c.widen.maximum;
-    for (std::uint32_t t = 0; t < 256; ++t) {
-        auto y = std::uint32_t(double(t) * maximum * OneOver255 + 0.5);
-        c.narrowed[t] = maximum ? (y << shift) & mask : 0;
-    }
+    const ChannelNarrower narrow(c.widen);
+    for (std::uint32_t t = 0; t < 256; ++t) c.narrowed[t] = narrow(t);
 }
 
 } // namespace

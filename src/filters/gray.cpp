@@ -114,10 +114,7 @@ struct GrayOp {
 } // namespace
 
 bool grayDib(DibHandle *dib, std::int32_t strength) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     std::uint32_t a = strength <= 0 ? 0 : strength >= 255 ? 255 : std::uint32_t(strength);
     forEachColor(dib, GrayOp{a, grayRowKernel()});
     return true;

@@ -42,10 +42,7 @@ struct ReplaceOp {
 } // namespace
 
 bool replaceChannels(DibHandle *dib, unsigned redFrom, unsigned greenFrom, unsigned blueFrom) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     forEachColor(dib, ReplaceOp{{redFrom % 3, greenFrom % 3, blueFrom % 3}});
     return true;
 }

@@ -225,20 +225,14 @@ bool maskCovers(const DibHandle *mask, const Span &s) {
 // The rectangle after the checks, wrapping, limiting and clipping; false with the error set.
 bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const PasteRequest &r, Span *s,
                PasteContext *base) {
-    if (r.x >= d.biWidth || r.y >= d.biHeight) {
-        setError(ErrPasteOutside);
-        return false;
-    }
+    if (r.x >= d.biWidth || r.y >= d.biHeight) return fail(ErrPasteOutside);
     *s = Span{r.x, r.y, 0, 0, wrap(r.sourceX, src.biWidth), wrap(r.sourceY, src.biHeight)};
     s->width = limitSize(r.width, src.biWidth - s->sx);
     s->height = limitSize(r.height, src.biHeight - s->sy);
     *base = PasteContext{r.param, r.x, r.y, 0, 0, r.mask, {}};
     std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1,
                  bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
-    if (right < 0 || bottom < 0) {
-        setError(ErrPasteOutside);
-        return false;
-    }
+    if (right < 0 || bottom < 0) return fail(ErrPasteOutside);
     base->right = std::int32_t(right), base->bottom = std::int32_t(bottom);
     clipAxis(&s->x, &s->width, &s->sx, d.biWidth);
     clipAxis(&s->y, &s->height, &s->sy, d.biHeight);
@@ -248,18 +242,12 @@ bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const Pas
 } // namespace
 
 bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request) {
-    if (!destination || !source) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!destination || !source) return fail(ErrNoImage);
     Span span;
     PasteContext base;
     if (!planPaste(dibHeader(destination), dibHeader(source), request, &span, &base)) return false;
     const PasteMode mode = request.mode >= PasteCopy && request.mode <= PasteAlphaMask ? request.mode : PasteCopy;
-    if (mode == PasteAlphaMask && request.mask && !maskCovers(request.mask, span)) {
-        setError(ErrNoArgument);
-        return false;
-    }
+    if (mode == PasteAlphaMask && request.mask && !maskCovers(request.mask, span)) return fail(ErrNoArgument);
     // The paste reads a 24-bit picture its own writes cannot reach: a 24-bit source where it is,
     // unless it is the destination and the two rectangles meet; any other through a converted copy.
     DibPtr copy;

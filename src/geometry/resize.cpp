@@ -2,9 +2,10 @@
 // pass interpolates linearly when its axis grows and averages exact areas when it shrinks, on
 // the scale factor reduced by the gcd of the two lengths: integer arithmetic only.
 //
-// Each pass's plan (resize_plan.h) is made before the image is touched. The passes add up whole
-// rows in 32-bit accumulators and divide with an exact multiply-and-shift (resize_rows.h).
-// Denominators too large for 32-bit sums take the plain per-line walk instead; both give the
+// Each pass's plan (resize_plan.h: its taps, and for the horizontal pass their packed pairs and
+// reach) is made before the image is touched. The passes add up whole rows in 32-bit
+// accumulators and divide with an exact multiply-and-shift (resize_rows.h). Denominators too
+// large for 32-bit sums take the plain per-line walk over the same taps instead; both give the
 // same bytes.
 #include <algorithm>
 #include <cstring>
@@ -21,50 +22,22 @@ namespace {
 // Accumulator lengths are bounded, so the working sums of a row stay in the first-level cache.
 constexpr std::size_t ChunkValues = 4096;
 
-// What one pass needs, made before the image is touched so that a failure leaves it alone.
+// A pass's plan and its working memory: the sums of one chunk of outputs, and for the horizontal
+// pass a copy of a row with room for the pair loads past its end.
 struct Pass {
-    Scale sc{};
-    Divider div{};
-    bool fast = false; // 32-bit sums and the multiply-and-shift division hold
-    Array<Taps> taps;
+    ResizePass plan;
     Array<std::uint32_t> sums;
-    // Horizontal pass with weights below 2^15: every output takes the same number of input
-    // pairs, each pair's two weights packed in 32 bits (zero past its last input) and repeated
-    // four times, ready for a 16-byte multiply-add, so the loop has no data-dependent branch.
-    std::uint32_t pairs = 0;
+    Buffer line;
     ResizePairKernel kernel = nullptr;
-    Array<std::uint32_t> pairWeights;
-    Buffer line; // horizontal pass: the last row, with room for reads past its end
 };
 
-bool prepareLine(std::uint32_t n, std::uint32_t m, Pass *pass) {
-    std::uint32_t most = 0;
-    for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, pass->taps[k].count);
-    if (pass->sc.d < (1u << 15)) pass->pairs = (most + 1) / 2;
-    pass->kernel = resizePairKernel();
-    pass->line = allocZeroedBuffer(3 * std::size_t(n) + ResizePairReach * pass->pairs + ResizePairSlack);
-    if (pass->pairs) pass->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * pass->pairs * 4, false);
-    if (!pass->line || (pass->pairs && !pass->pairWeights)) return false;
-    if (pass->pairs) packPairs(pass->taps.get(), m, pass->pairs, pass->sc.s, pass->pairWeights.get());
-    return true;
-}
-
 bool preparePass(std::uint32_t n, std::uint32_t m, bool across, Pass *pass) {
-    pass->sc = scaleFor(n, m);
-    pass->fast = dividerFor(pass->sc, &pass->div);
-    if (!pass->fast) return true;
-    pass->taps = allocArray<Taps>(m, false);
+    if (!planResizePass(n, m, across, &pass->plan)) return false;
+    if (!pass->plan.fast) return true;
+    pass->kernel = resizePairKernel();
     pass->sums = allocArray<std::uint32_t>(ChunkValues + 1, false);
-    if (pass->taps) {
-        if (pass->sc.p > pass->sc.q)
-            enlargeTaps(pass->sc, n, m, pass->taps.get());
-        else
-            reduceTaps(pass->sc, m, pass->taps.get());
-    }
-    if (!pass->taps || !pass->sums || (across && !prepareLine(n, m, pass))) {
-        setError(ErrOutOfMemory);
-        return false;
-    }
+    if (across) pass->line = allocZeroedBuffer(pass->plan.lineBytes);
+    if (!pass->sums || (across && !pass->line)) return fail(ErrOutOfMemory);
     return true;
 }
 
@@ -77,7 +50,7 @@ void weighRows(const DibHandle *source, const Taps &t, std::uint8_t *out, std::s
         return;
     }
     if (t.count == 2) {
-        blendRows(out, first, t.head, last, t.tail, len, pass.div);
+        blendRows(out, first, t.head, last, t.tail, len, pass.plan.div);
         return;
     }
     std::uint32_t *sums = pass.sums.get();
@@ -85,8 +58,8 @@ void weighRows(const DibHandle *source, const Taps &t, std::uint8_t *out, std::s
         std::size_t part = std::min(ChunkValues, len - x);
         startSums(sums, first + x, t.head, part);
         for (const std::uint8_t *row = first + stride; row != last; row += stride)
-            addToSums(sums, row + x, pass.sc.s, part);
-        finishRow(out + x, sums, last + x, t.tail, part, pass.div);
+            addToSums(sums, row + x, pass.plan.sc.s, part);
+        finishRow(out + x, sums, last + x, t.tail, part, pass.plan.div);
     }
 }
 
@@ -96,12 +69,13 @@ void weighLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const
     std::uint32_t *sums = pass.sums.get();
     for (std::uint32_t k = 0; k < m; k += chunkPixels) {
         std::uint32_t part = std::min(chunkPixels, m - k);
-        const Taps *taps = pass.taps.get() + k;
-        if (pass.pairs)
-            pass.kernel(in, taps, pass.pairWeights.get() + std::size_t(k) * pass.pairs * 4, pass.pairs, part, sums);
+        const Taps *taps = pass.plan.taps.get() + k;
+        if (pass.plan.pairs)
+            pass.kernel(in, taps, pass.plan.pairWeights.get() + std::size_t(k) * pass.plan.pairs * 4, pass.plan.pairs,
+                        part, sums);
         else
-            for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, taps[j], pass.sc.s, sums + 3 * j);
-        finishSums(out + 3 * std::size_t(k), sums, 3 * std::size_t(part), pass.div);
+            for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, taps[j], pass.plan.sc.s, sums + 3 * j);
+        finishSums(out + 3 * std::size_t(k), sums, 3 * std::size_t(part), pass.plan.div);
     }
 }
 
@@ -109,33 +83,32 @@ void horizontalPass(const DibHandle *source, DibHandle *target, const Pass &pass
     const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
     // The pair loads read a little past a row's last pixel: rows near the end of the block
     // are read from a copy with room after it.
-    std::size_t reach = 3 * std::size_t(s.biWidth) + ResizePairReach * pass.pairs + ResizePairSlack;
+    std::size_t reach = pass.plan.lineBytes;
     std::size_t end = dibStride(source) * std::size_t(s.biHeight);
     for (std::int32_t y = 0; y < s.biHeight; ++y) {
         const std::uint8_t *in = dibRow(source, y);
-        if (pass.fast && std::size_t(in - source->bits) + reach > end) {
+        if (pass.plan.fast && std::size_t(in - source->bits) + reach > end) {
             std::memcpy(pass.line.get(), in, 3 * std::size_t(s.biWidth));
             in = pass.line.get();
         }
-        if (pass.fast)
+        if (pass.plan.fast)
             weighLine(in, dibRow(target, y), std::uint32_t(t.biWidth), pass);
         else
-            resampleLine(in, 3, std::uint32_t(s.biWidth), dibRow(target, y), 3, std::uint32_t(t.biWidth), pass.sc);
+            resampleLine(in, 3, dibRow(target, y), 3, std::uint32_t(t.biWidth), pass.plan);
     }
 }
 
 void verticalPass(const DibHandle *source, DibHandle *target, const Pass &pass) {
-    const BitmapInfoHeader &s = dibHeader(source), &t = dibHeader(target);
+    const BitmapInfoHeader &t = dibHeader(target);
     std::size_t rowBytes = 3 * std::size_t(t.biWidth);
-    if (pass.fast) {
+    if (pass.plan.fast) {
         for (std::int32_t y = 0; y < t.biHeight; ++y)
-            weighRows(source, pass.taps[std::size_t(y)], dibRow(target, y), rowBytes, pass);
+            weighRows(source, pass.plan.taps[std::size_t(y)], dibRow(target, y), rowBytes, pass);
         return;
     }
     std::size_t inStride = dibStride(source), outStride = dibStride(target);
     for (std::size_t x = 0; x < rowBytes; x += 3)
-        resampleLine(source->bits + x, inStride, std::uint32_t(s.biHeight), target->bits + x, outStride,
-                     std::uint32_t(t.biHeight), pass.sc);
+        resampleLine(source->bits + x, inStride, target->bits + x, outStride, std::uint32_t(t.biHeight), pass.plan);
 }
 
 // The side that follows the other at the source's aspect ratio, rounded half up, at least 1.
@@ -160,10 +133,7 @@ void targetSize(const BitmapInfoHeader &h, std::int32_t *width, std::int32_t *he
 } // namespace
 
 bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
-    if (!dib) {
-        setError(ErrNoImage);
-        return false;
-    }
+    if (!dib) return fail(ErrNoImage);
     const BitmapInfoHeader before = dibHeader(dib);
     targetSize(before, &width, &height);
     bool changeWidth = width != before.biWidth, changeHeight = height != before.biHeight;

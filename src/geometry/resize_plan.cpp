@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error.h"
+
 namespace tessel {
 
 namespace {
@@ -83,6 +85,27 @@ void packPairs(const Taps *taps, std::uint32_t m, std::uint32_t pairs, std::uint
             for (std::uint32_t c = 0; c < 4; ++c) out[j / 2 * 4 + c] |= w << (j % 2 * 16);
         }
     }
+}
+
+bool planResizePass(std::uint32_t n, std::uint32_t m, bool across, ResizePass *out) {
+    out->sc = scaleFor(n, m);
+    out->fast = dividerFor(out->sc, &out->div);
+    out->taps = allocArray<Taps>(m, false);
+    if (!out->taps) return fail(ErrOutOfMemory);
+    if (out->sc.p > out->sc.q)
+        enlargeTaps(out->sc, n, m, out->taps.get());
+    else
+        reduceTaps(out->sc, m, out->taps.get());
+    if (!across || !out->fast) return true;
+    std::uint32_t most = 0;
+    for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, out->taps[k].count);
+    if (out->sc.d < (1u << 15)) out->pairs = (most + 1) / 2;
+    out->lineBytes = 3 * std::size_t(n) + ResizePairReach * out->pairs + ResizePairSlack;
+    if (!out->pairs) return true;
+    out->pairWeights = allocArray<std::uint32_t>(std::size_t(m) * out->pairs * 4, false);
+    if (!out->pairWeights) return fail(ErrOutOfMemory);
+    packPairs(out->taps.get(), m, out->pairs, out->sc.s, out->pairWeights.get());
+    return true;
 }
 
 } // namespace tessel

@@ -1,6 +1,8 @@
 // The plan of one resize pass from n input samples to m output samples, made before any pixel
 // is touched: the scale factor reduced by the gcd of the two lengths, the exact division by
-// its denominator, and for every output the run of inputs it weighs.
+// its denominator, for every output the run of inputs it weighs, and for the horizontal pass
+// those runs as packed weight pairs and how far their loads read. The passes, the plain walk
+// and the kernel tests all take their plan from planResizePass.
 //
 // Every output sample is (sum of weight x input + h) / d over a short run of neighbouring
 // inputs whose weights add up to d: linear interpolation when the axis grows, exact areas when
@@ -9,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/alloc.h"
 
 namespace tessel {
 
@@ -51,5 +55,29 @@ void reduceTaps(const Scale &sc, std::uint32_t m, Taps *taps);
 // zero past an output's last input), each pair repeated four times, ready for a 16-byte
 // multiply-add over an input pair's channels. Weights must be below 2^15.
 void packPairs(const Taps *taps, std::uint32_t m, std::uint32_t pairs, std::uint32_t s, std::uint32_t *out);
+
+// The pair loads of the horizontal pass read up to ResizePairReach bytes a pair, and
+// ResizePairSlack more, from an output's first input.
+constexpr std::size_t ResizePairReach = 6, ResizePairSlack = 16;
+
+// Everything one pass needs, made before the image is touched so that a failure leaves it alone.
+struct ResizePass {
+    Scale sc{};
+    Divider div{};
+    bool fast = false; // 32-bit sums and the multiply-and-shift division hold; else the plain walk
+    Array<Taps> taps;  // one run per output, read by every path
+    // Horizontal pass with weights below 2^15: every output takes the same number of input pairs,
+    // each pair's two weights packed in 32 bits (zero past its last input) and repeated four
+    // times, ready for a 16-byte multiply-add, so the loop has no data-dependent branch.
+    std::uint32_t pairs = 0;
+    Array<std::uint32_t> pairWeights;
+    // Horizontal fast pass: the bytes a row of n pixels must be followed by for the pair loads to
+    // stay inside it.
+    std::size_t lineBytes = 0;
+};
+
+// The plan of the pass from n to m samples; across for the horizontal one. False with
+// ErrOutOfMemory when its tables cannot be had.
+bool planResizePass(std::uint32_t n, std::uint32_t m, bool across, ResizePass *out);
 
 } // namespace tessel

@@ -1,5 +1,6 @@
-// The portable loops of a resize pass. The row loops are plain loops over bytes that the
-// compiler widens; they run twice as wide where the processor has AVX2.
+// The portable loops of a resize pass: the plain walk over the plan's taps, and the row loops,
+// plain loops over bytes that the compiler widens; they run twice as wide where the processor
+// has AVX2.
 #include "geometry/resize_rows.h"
 
 #include "simd/cpu.h"
@@ -7,45 +8,6 @@
 namespace tessel {
 
 namespace {
-
-// Output k samples input position k * n / m, left aligned; past the last input it repeats it.
-void enlargeLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
-                 std::uint32_t m, const Scale &sc) {
-    std::uint32_t i = 0, f = 0; // position k * s as i * d + f, advanced without dividing
-    for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
-        const std::uint8_t *a = in + inStep * i;
-        if (i + 1 < n) {
-            const std::uint8_t *b = a + inStep;
-            std::uint64_t wa = sc.d - f, wb = f;
-            for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((wa * a[c] + wb * b[c] + sc.h) / sc.d);
-        } else {
-            out[0] = a[0], out[1] = a[1], out[2] = a[2];
-        }
-        for (f += sc.s; f >= sc.d; f -= sc.d) ++i;
-    }
-}
-
-// Output k covers units [k*d, (k+1)*d) of a line of m*d = n*s units, input i covers
-// [i*s, (i+1)*s); each input is read once, and one straddling a boundary gives each side its
-// exact share.
-void reduceLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep, std::uint32_t m,
-                const Scale &sc) {
-    std::uint64_t counter = sc.d;
-    const std::uint8_t *carried = in;
-    for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
-        std::uint64_t acc[3] = {0, 0, 0};
-        counter -= sc.d;
-        if (k > 0) {
-            for (int c = 0; c < 3; ++c) acc[c] = std::uint64_t(carried[c]) * counter;
-            in += inStep;
-        }
-        for (counter += sc.s; counter < sc.d; counter += sc.s, in += inStep)
-            for (int c = 0; c < 3; ++c) acc[c] += std::uint64_t(in[c]) * sc.s;
-        std::uint64_t last = sc.d - counter + sc.s;
-        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((acc[c] + std::uint64_t(in[c]) * last + sc.h) / sc.d);
-        carried = in;
-    }
-}
 
 TESSEL_LOOP_BODY void finishRowLoop(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums,
                                     const std::uint8_t *__restrict more, std::uint32_t w, std::size_t len,
@@ -99,12 +61,20 @@ TESSEL_LOOP_BODY void addToSumsLoop(std::uint32_t *__restrict sums, const std::u
 
 } // namespace
 
-void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
-                  std::uint32_t m, const Scale &sc) {
-    if (sc.p > sc.q)
-        enlargeLine(in, inStep, n, out, outStep, m, sc);
-    else
-        reduceLine(in, inStep, out, outStep, m, sc);
+// Each output is its taps' weighted sum, rounded: the same runs the fast passes read.
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep, std::uint32_t m,
+                  const ResizePass &plan) {
+    const std::uint64_t s = plan.sc.s, d = plan.sc.d, h = plan.sc.h;
+    for (std::uint32_t k = 0; k < m; ++k, out += outStep) {
+        const Taps &t = plan.taps[k];
+        const std::uint8_t *p = in + inStep * t.first;
+        std::uint64_t acc[3] = {0, 0, 0};
+        for (std::uint32_t j = 0; j < t.count; ++j, p += inStep) {
+            const std::uint64_t w = j == 0 ? t.head : j + 1 == t.count ? t.tail : s;
+            for (int c = 0; c < 3; ++c) acc[c] += p[c] * w;
+        }
+        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((acc[c] + h) / d);
+    }
 }
 
 void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w, std::size_t len,

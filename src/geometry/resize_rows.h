@@ -12,10 +12,10 @@
 
 namespace tessel {
 
-// One line of n triples (blue, green, red) at inStep bytes apart into m triples outStep apart,
-// by the plain per-line walk (64-bit sums, a true division).
-void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
-                  std::uint32_t m, const Scale &sc);
+// One line of triples (blue, green, red) at inStep bytes apart into m triples outStep apart,
+// by the plain per-line walk over the pass's taps (64-bit sums, a true division).
+void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep, std::uint32_t m,
+                  const ResizePass &plan);
 
 // The vertical pass's row loops over len bytes.
 // out[j] = (sums[j] + more[j] * w + h) / d.
@@ -37,10 +37,9 @@ void weighPixel(const std::uint8_t *in, const Taps &t, std::uint32_t s, std::uin
 // the sums of its channels over `pairs` input pairs from in + 3 * taps[j].first, stored at
 // sums + 3 * j. Each output may also write sums[3 * j + 3] (the next one's first sum, or one
 // past the last), and the reads reach ResizePairReach * pairs + ResizePairSlack bytes from an
-// output's first input.
+// output's first input (resize_plan.h).
 using ResizePairKernel = void (*)(const std::uint8_t *in, const Taps *taps, const std::uint32_t *weights,
                                   std::uint32_t pairs, std::uint32_t part, std::uint32_t *sums);
-constexpr std::size_t ResizePairReach = 6, ResizePairSlack = 16;
 
 using ResizePairKernelInfo = KernelInfo<ResizePairKernel>;
 

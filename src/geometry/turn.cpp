@@ -164,7 +164,7 @@ bool turnDib(DibHandle *dib, std::int32_t degrees) {
     if (!dib) return fail(ErrNoImage);
     unsigned q = quarterTurns(degrees);
     if (q == 0) {
-        setError(ErrNoTurn);
+        setError(ErrNoTurn); // not a failure: nothing turns, and the word says why
         return true;
     }
     const BitmapInfoHeader &h = dibHeader(dib);

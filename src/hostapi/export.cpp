@@ -51,6 +51,15 @@ bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count, Resize when) 
     return true;
 }
 
+bool preparePalette(HostCallInfo *call, VarArg &v, std::int32_t entries, EmptyPalette empty) {
+    constexpr std::int32_t alwaysResizedAbove = 16;
+    if (entries == 0 && empty == EmptyPalette::MarkOnly) {
+        if (v.var) v.var->type = HOST_TYPE_INT, v.var->count = 0, v.var->count2 = 0;
+        return true;
+    }
+    return resizeInts(call, v, entries, entries > alwaysResizedAbove ? Resize::Always : Resize::WhenShort);
+}
+
 void writeInts(VarArg &v, const std::int32_t *values, std::int32_t n) {
     if (!v.value || !v.var) return;
     std::int32_t room = std::max<std::int32_t>(0, v.var->size / 4);

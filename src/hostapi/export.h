@@ -63,6 +63,13 @@ bool resizeInts(HostCallInfo *call, VarArg &v, std::int32_t count, Resize when =
 bool resizeBytes(HostCallInfo *call, VarArg &v, std::int32_t bytes, Resize when = Resize::WhenShort);
 // Stores up to n integers into elements 0.. of an integer variable that already has room.
 void writeInts(VarArg &v, const std::int32_t *values, std::int32_t n);
+// What an empty colour table asks of the palette variable: ts_GetDIB and ts_PaletteDIB give it
+// room for one element (asking the host when it has none, failing without a variable), ts_InfoPNG
+// only marks it an empty integer array.
+enum class EmptyPalette { OneElement, MarkOnly };
+// Makes v an integer array of entries colours: above 16 entries the host is always asked to
+// resize it; with fewer it is grown only when its storage cannot hold them.
+bool preparePalette(HostCallInfo *call, VarArg &v, std::int32_t entries, EmptyPalette empty);
 
 // Registers dib (null = failure) and stores its handle value (0 on failure) into result.
 // Returns the export's result: 0 for a new handle, -1 otherwise.

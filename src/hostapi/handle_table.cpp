@@ -65,10 +65,7 @@ DibHandle *lookupHandle(std::int32_t value) {
 std::int32_t issueHandle(DibPtr dib) {
     if (!dib) return 0;
     std::int64_t index = takeSlot();
-    if (index < 0) {
-        setError(ErrOutOfMemory);
-        return 0;
-    }
+    if (index < 0) return fail(ErrOutOfMemory);
     Slot &slot = slots[index];
     slot.dib = dib.release();
     return std::int32_t(slot.generation << IndexBits | std::uint32_t(index + 1));

@@ -6,8 +6,10 @@
 using namespace tessel;
 
 namespace {
-constexpr std::int32_t LibraryVersion = 114;
-}
+// The project's version (1.14 is 114), given by the build from the one place it is set.
+static_assert(TESSEL_VERSION_MINOR < 100, "the minor version has two digits");
+constexpr std::int32_t LibraryVersion = TESSEL_VERSION_MAJOR * 100 + TESSEL_VERSION_MINOR;
+} // namespace
 
 TS_EXPORT_FUNCTION(ts_TesselError) { return -lastError(); }
 

@@ -36,17 +36,9 @@ struct CopiedStringArg {
 // The scratch header the query fills: 40 bytes and a colour table of up to 256 entries.
 constexpr std::size_t InfoHeaderBytes = 40 + 256 * 4;
 
-// Stores the colour table into the palette variable in the script's 0x00RRGGBB form. Above 16
-// entries the host is always asked to resize it; a shorter table grows it only when it holds
-// fewer entries than the table (never writing past its end).
+// Stores the colour table into the palette variable in the script's 0x00RRGGBB form.
 bool storePalette(HostCallInfo *call, VarArg &palette, const std::uint8_t *quads, std::int32_t entries) {
-    if (entries > 16 || intCapacity(palette) < entries) {
-        if (!resizeInts(call, palette, entries, entries > 16 ? Resize::Always : Resize::WhenShort)) return false;
-    } else if (palette.var) {
-        palette.var->type = HOST_TYPE_INT;
-        palette.var->count = entries;
-        palette.var->count2 = 0;
-    }
+    if (!preparePalette(call, palette, entries, EmptyPalette::MarkOnly)) return false;
     paletteToScript(quads, entries, palette.value);
     return true;
 }

@@ -17,13 +17,6 @@ constexpr std::int32_t PaletteElements = 256;
 // Makes v an integer array of at least n elements, resizing only when its storage is too small.
 bool ensureInts(HostCallInfo *call, VarArg &v, std::int32_t n) { return isIntVariable(v, n) || resizeInts(call, v, n); }
 
-// A palette array is resized through the host when more than 16 entries are stored; with fewer
-// it is only grown when it cannot hold them (writing past it is never an option).
-constexpr std::int32_t PaletteRoom = 16;
-bool preparePalette(HostCallInfo *call, VarArg &v, std::int32_t entries) {
-    return resizeInts(call, v, entries, entries > PaletteRoom ? Resize::Always : Resize::WhenShort);
-}
-
 // The script's nine-integer view of the header.
 bool storeHeader(HostCallInfo *call, VarArg &v, const DibHandle *dib) {
     if (!dib) return fail(ErrNoImage);
@@ -44,7 +37,7 @@ std::int32_t getDib(HostCallInfo *call, const DibHandle *dib, VarArg &header, Va
     const std::int32_t entries = std::int32_t((headerLength - 40) / 4);
     Buffer scratch = allocBuffer(headerLength);
     if (!scratch) return exportResult(fail(ErrOutOfMemory));
-    if (!preparePalette(call, palette, entries) ||
+    if (!preparePalette(call, palette, entries, EmptyPalette::OneElement) ||
         !resizeBytes(call, pixels, std::int32_t(pixelLength), Resize::Always))
         return -1;
     if (!copyDibData(dib, scratch.get(), &headerLength, pixels.value, &pixelLength)) return -1;
@@ -80,7 +73,7 @@ TS_EXPORT_FUNCTION(ts_PaletteDIB) {
     if (e) return e;
     RgbQuad table[PaletteElements];
     const std::int32_t count = std::int32_t(readPalette(dib, table, PaletteElements));
-    if (!preparePalette(call, palette, count)) return 0;
+    if (!preparePalette(call, palette, count, EmptyPalette::OneElement)) return 0;
     paletteToScript(reinterpret_cast<const std::uint8_t *>(table), count, palette.value);
     return -count;
 }

@@ -186,12 +186,15 @@ TEST(BmpWrite, ExactBytesOfASmallImage) {
     std::int32_t image =
         t.createImage({2, 2, 24, 0, 0, 2835, 2835}, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
     ASSERT_EQ(save(t, image, dir + "/g.bmp"), 0);
+    // One line per part of the file.
+    // clang-format off
     const Bytes golden = {
-        'B', 'M', 70, 0, 0,    0,    0, 0, 0,    0,    54, 0,  0,  0,                    // file header
-        40,  0,   0,  0, 2,    0,    0, 0, 2,    0,    0,  0,  1,  0, 24, 0, 0, 0, 0, 0, // size, width, height, planes,
-                                                                                         // bits, BI_RGB
-        16,  0,   0,  0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0,  0,  0, 0,  0, 0, 0, 0, 0, 1,
-        2,   3,   4,  5, 6,    0,    0, 7, 8,    9,    10, 11, 12, 0, 0};
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                           // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,             // size, width, height, planes, bits, BI_RGB
+        16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // image size, resolution, colours
+        1, 2, 3, 4, 5, 6, 0, 0,                                                   // bottom row
+        7, 8, 9, 10, 11, 12, 0, 0};                                               // top row
+    // clang-format on
     EXPECT_EQ(readFile(dir + "/g.bmp"), golden);
     t.deleteImage(image);
 }

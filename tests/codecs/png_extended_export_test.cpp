@@ -102,53 +102,42 @@ TEST(PngWriteEx, CommentGammaAndTime) {
 
 struct ExtrasCase {
     const char *name;
+    bool palette; // the 8-bit palette image, else a 32-bit one
     std::initializer_list<std::int32_t> options;
     std::string trns, bkgd;
 };
 
-TEST(PngWriteEx, PaletteTransparencyAndBackground) {
-    std::string dir = scratchDir("pngex-palette");
+// Transparency and background of both kinds of image: an index or a colour matched in the
+// palette, or a colour written as it is.
+TEST(PngWriteEx, TransparencyAndBackground) {
+    std::string dir = scratchDir("pngex-extras");
     TestHost t;
-    std::int32_t image = paletteImage(t);
+    const std::int32_t palette = paletteImage(t), colour = t.createImage({3, 3, 32});
     const ExtrasCase cases[] = {
-        {"index 2", {0x8 | 0x20000, 0, 0, 0, 2}, std::string("\xFF\xFF\x00", 3), "none"},
-        {"index 8 is past the palette", {0x8 | 0x20000, 0, 0, 0, 8}, "none", "none"},
-        {"red at 3 and 7", {0x8, 0, 0, 0, 0xFF0000}, std::string("\xFF\xFF\xFF\x00\xFF\xFF\xFF\x00", 8), "none"},
-        {"no match still writes", {0x8, 0, 0, 0, 0x123456}, std::string(8, '\xFF'), "none"},
-        {"background index 5", {0x10 | 0x10000, 0, 0, 0, 0, 0x105}, "none", "\x05"},
-        {"background index past", {0x10 | 0x10000, 0, 0, 0, 0, 9}, "none", "none"},
-        {"background colour", {0x10, 0, 0, 0, 0, 0x778899}, "none", "\x04"},
-        {"background missing colour", {0x10, 0, 0, 0, 0, 0x010101}, "none", "none"},
-    };
-    for (const ExtrasCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(writeEx(t, dir + "/p.png", image, c.options), 0);
-        std::string png = slurp(dir + "/p.png");
-        EXPECT_EQ(chunkData(png, "tRNS"), c.trns);
-        EXPECT_EQ(chunkData(png, "bKGD"), c.bkgd);
-    }
-    t.deleteImage(image);
-}
-
-TEST(PngWriteEx, ColourTransparencyAndBackground) {
-    std::string dir = scratchDir("pngex-colour");
-    TestHost t;
-    std::int32_t image = t.createImage({3, 3, 32});
-    const ExtrasCase cases[] = {
+        {"index 2", true, {0x8 | 0x20000, 0, 0, 0, 2}, std::string("\xFF\xFF\x00", 3), "none"},
+        {"index 8 is past the palette", true, {0x8 | 0x20000, 0, 0, 0, 8}, "none", "none"},
+        {"red at 3 and 7", true, {0x8, 0, 0, 0, 0xFF0000}, std::string("\xFF\xFF\xFF\x00\xFF\xFF\xFF\x00", 8), "none"},
+        {"no match still writes", true, {0x8, 0, 0, 0, 0x123456}, std::string(8, '\xFF'), "none"},
+        {"background index 5", true, {0x10 | 0x10000, 0, 0, 0, 0, 0x105}, "none", "\x05"},
+        {"background index past", true, {0x10 | 0x10000, 0, 0, 0, 0, 9}, "none", "none"},
+        {"background colour", true, {0x10, 0, 0, 0, 0, 0x778899}, "none", "\x04"},
+        {"background missing colour", true, {0x10, 0, 0, 0, 0, 0x010101}, "none", "none"},
         {"colour",
+         false,
          {0x8 | 0x10, 0, 0, 0, 0x123456, 0xABCDEF},
          std::string("\0\x12\0\x34\0\x56", 6),
          std::string("\0\xAB\0\xCD\0\xEF", 6)},
-        {"index forms write nothing", {0x8 | 0x10 | 0x10000 | 0x20000, 0, 0, 0, 1, 1}, "none", "none"},
+        {"index forms write nothing", false, {0x8 | 0x10 | 0x10000 | 0x20000, 0, 0, 0, 1, 1}, "none", "none"},
     };
     for (const ExtrasCase &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(writeEx(t, dir + "/c.png", image, c.options), 0);
-        std::string png = slurp(dir + "/c.png");
+        ASSERT_EQ(writeEx(t, dir + "/e.png", c.palette ? palette : colour, c.options), 0);
+        std::string png = slurp(dir + "/e.png");
         EXPECT_EQ(chunkData(png, "tRNS"), c.trns);
         EXPECT_EQ(chunkData(png, "bKGD"), c.bkgd);
     }
-    t.deleteImage(image);
+    t.deleteImage(palette);
+    t.deleteImage(colour);
 }
 
 // Compression level and row filters change the bytes, never the pixels.

@@ -42,7 +42,14 @@ std::uint16_t expected565(std::uint32_t rgb) {
     return std::uint16_t(level(int(rgb >> 16 & 0xFF), 31) << 11 | level(int(rgb >> 8 & 0xFF), 63) << 5 |
                          level(int(rgb & 0xFF), 31));
 }
-int widen(std::uint32_t v, std::uint32_t max) { return int(std::floor(255.0 / max * v + 0.5)); }
+// 5- and 6-bit channels widened to 8 bits, trunc(255 / max * v + 0.5), as the answers themselves.
+constexpr int Widened5[32] = {0,   8,   16,  25,  33,  41,  49,  58,  66,  74,  82,  90,  99,  107, 115, 123,
+                              132, 140, 148, 156, 165, 173, 181, 189, 197, 206, 214, 222, 230, 239, 247, 255};
+constexpr int Widened6[64] = {0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,
+                              65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125,
+                              130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+                              194, 198, 202, 206, 210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
+int widen(std::uint32_t v, std::uint32_t max) { return max == 63 ? Widened6[v] : Widened5[v]; }
 
 const Masks m565{0xF800, 0x07E0, 0x001F};
 

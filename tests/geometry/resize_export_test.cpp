@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <ostream>
 
 #include "alloc_walk.h"
@@ -134,21 +135,13 @@ TEST(ResizeDIB, UnknownHandleIsNoImage) {
 // sums and a true division per output: the fast passes must give the same bytes.
 namespace reference {
 
-std::uint32_t gcd(std::uint32_t a, std::uint32_t b) {
-    while (b != 0) {
-        std::uint32_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// in[i * inStep] for i < n into out[k * outStep] for k < m.
+// in[i * inStep] for i < n into out[k * outStep] for k < m, each output worked out on its own.
 void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, std::uint8_t *out, std::size_t outStep,
                   std::uint32_t m) {
-    std::uint32_t g = gcd(m, n), p = m / g, q = n / g;
-    std::uint64_t d = std::max(p, q), s = std::min(p, q), h = d >> 1;
+    const std::uint64_t g = std::gcd(m, n), p = m / g, q = n / g;
+    const std::uint64_t d = std::max(p, q), s = std::min(p, q), h = d >> 1;
     if (p > q) {
+        // Growing: output k samples position k * s / d, between input i and i + 1 at f / d.
         for (std::uint64_t k = 0; k < m; ++k) {
             std::uint64_t i = k * s / d, f = k * s % d;
             std::uint64_t a = in[i * inStep];
@@ -156,18 +149,14 @@ void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint32_t n, s
         }
         return;
     }
-    std::uint64_t counter = d;
-    std::size_t at = 0, carried = 0;
-    for (std::uint32_t k = 0; k < m; ++k) {
+    // Shrinking: on a line of m * d = n * s units, output k covers [k * d, (k + 1) * d) and input i
+    // covers [i * s, (i + 1) * s); each input weighs the length the two share.
+    for (std::uint64_t k = 0; k < m; ++k) {
+        const std::uint64_t from = k * d, to = from + d;
         std::uint64_t acc = 0;
-        counter -= d;
-        if (k > 0) {
-            acc = in[carried * inStep] * counter;
-            ++at;
-        }
-        for (counter += s; counter < d; counter += s, ++at) acc += in[at * inStep] * s;
-        out[k * outStep] = std::uint8_t((acc + in[at * inStep] * (d - counter + s) + h) / d);
-        carried = at;
+        for (std::uint64_t i = from / s; i * s < to; ++i)
+            acc += in[i * inStep] * (std::min(to, (i + 1) * s) - std::max(from, i * s));
+        out[k * outStep] = std::uint8_t((acc + h) / d);
     }
 }
 

@@ -2,6 +2,7 @@
 // and the portable one against the plain per-tap sums, over the plans of real scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -13,33 +14,26 @@ using namespace tessel;
 
 namespace {
 
+// A line of random bytes as long as the plan says the pair loads need, and the plan itself:
+// the one the horizontal pass makes.
 struct Line {
-    Scale sc;
-    std::uint32_t n, m, pairs;
-    std::vector<Taps> taps;
-    std::vector<std::uint32_t> weights;
+    ResizePass plan;
     std::vector<std::uint8_t> in;
 };
 
 Line lineFor(std::uint32_t n, std::uint32_t m, std::mt19937 &random) {
-    Line l{scaleFor(n, m), n, m, 0, std::vector<Taps>(m), {}, {}};
-    if (l.sc.p > l.sc.q)
-        enlargeTaps(l.sc, n, m, l.taps.data());
-    else
-        reduceTaps(l.sc, m, l.taps.data());
-    std::uint32_t most = 0;
-    for (const Taps &t : l.taps) most = std::max(most, t.count);
-    l.pairs = (most + 1) / 2;
-    l.weights.resize(std::size_t(m) * l.pairs * 4);
-    packPairs(l.taps.data(), m, l.pairs, l.sc.s, l.weights.data());
-    l.in.resize(3 * std::size_t(n) + ResizePairReach * l.pairs + ResizePairSlack);
+    Line l;
+    EXPECT_TRUE(planResizePass(n, m, true, &l.plan));
+    EXPECT_TRUE(l.plan.fast && l.plan.pairs > 0) << n << " -> " << m;
+    l.in.resize(l.plan.lineBytes);
     for (std::uint8_t &b : l.in) b = std::uint8_t(random());
     return l;
 }
 
 std::vector<std::uint32_t> run(ResizePairKernel kernel, const Line &l, std::uint32_t from, std::uint32_t part) {
+    const ResizePass &p = l.plan;
     std::vector<std::uint32_t> sums(3 * std::size_t(part) + 1, 0xA5A5A5A5);
-    kernel(l.in.data(), l.taps.data() + from, l.weights.data() + std::size_t(from) * l.pairs * 4, l.pairs, part,
+    kernel(l.in.data(), p.taps.get() + from, p.pairWeights.get() + std::size_t(from) * p.pairs * 4, p.pairs, part,
            sums.data());
     sums.pop_back(); // scratch
     return sums;
@@ -74,9 +68,50 @@ TEST(ResizeKernels, PortableKernelGivesThePerTapSums) {
     for (auto [n, m] : Scales) {
         Line l = lineFor(n, m, random);
         std::vector<std::uint32_t> sums = run(resizePairsPortable, l, 0, m), expect(3 * std::size_t(m));
-        for (std::uint32_t k = 0; k < m; ++k) weighPixel(l.in.data(), l.taps[k], l.sc.s, expect.data() + 3 * k);
+        for (std::uint32_t k = 0; k < m; ++k)
+            weighPixel(l.in.data(), l.plan.taps[k], l.plan.sc.s, expect.data() + 3 * k);
         ASSERT_EQ(sums, expect) << n << " -> " << m;
     }
+}
+
+// The plain walk, which serves denominators too large for 32-bit sums, reads the same plan: its
+// bytes are the per-tap sums divided exactly, rounded half up.
+TEST(ResizePlainWalk, GivesThePerTapSumsRounded) {
+    std::mt19937 random(4);
+    for (auto [n, m] : Scales) {
+        Line l = lineFor(n, m, random);
+        std::vector<std::uint8_t> walked(3 * std::size_t(m)), expect(3 * std::size_t(m));
+        resampleLine(l.in.data(), 3, walked.data(), 3, m, l.plan);
+        for (std::uint32_t k = 0; k < m; ++k) {
+            std::uint32_t sums[3];
+            weighPixel(l.in.data(), l.plan.taps[k], l.plan.sc.s, sums);
+            for (int c = 0; c < 3; ++c) expect[3 * k + c] = std::uint8_t((sums[c] + l.plan.sc.h) / l.plan.sc.d);
+        }
+        ASSERT_EQ(walked, expect) << n << " -> " << m;
+    }
+}
+
+// A line of 2^24 + 1 samples halved: the denominator is too large for 32-bit sums, so the plan
+// is for the plain walk, whose outputs are the exact areas: output k covers [k * d, (k + 1) * d)
+// of a line of 2 * d units, input i covers [2 * i, 2 * i + 2).
+TEST(ResizePlainWalk, ServesDenominatorsTooLargeForThirtyTwoBitSums) {
+    const std::uint32_t n = (1u << 24) + 1, m = 2;
+    ResizePass plan;
+    ASSERT_TRUE(planResizePass(n, m, true, &plan));
+    EXPECT_FALSE(plan.fast);
+    EXPECT_EQ(plan.pairs, 0u);
+    std::vector<std::uint8_t> in(3 * std::size_t(n));
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = std::uint8_t(i * 7 / 3);
+    std::uint8_t out[6];
+    resampleLine(in.data(), 3, out, 3, m, plan);
+    for (std::uint64_t k = 0; k < m; ++k)
+        for (std::uint64_t c = 0; c < 3; ++c) {
+            const std::uint64_t from = k * n, to = from + n;
+            std::uint64_t acc = 0;
+            for (std::uint64_t i = from / 2; 2 * i < to; ++i)
+                acc += in[3 * i + c] * (std::min<std::uint64_t>(to, 2 * i + 2) - std::max<std::uint64_t>(from, 2 * i));
+            EXPECT_EQ(out[3 * k + c], (acc + n / 2) / n) << k << ", " << c;
+        }
 }
 
 TEST(ResizeKernels, PortableKernelIsLastAndAlwaysAvailable) {
