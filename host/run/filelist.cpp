@@ -108,8 +108,8 @@ Value unreadableOf(Runtime &rt, const Args &args) {
 }
 
 // Why no file can be written at path: "" when it could be. Nothing is created: an existing
-// file is opened for writing without being cut, otherwise its folder is asked whether a file
-// may be made in it.
+// file is opened for writing without being cut, and the folder a file would be made in is asked
+// whether it may be: the plug-in saves a regular file by replacing it with a new one beside it.
 Value unwritableOf(Runtime &rt, const Args &args) {
     std::string path = evalText(rt, args[0]);
     struct stat s;
@@ -118,10 +118,14 @@ Value unwritableOf(Runtime &rt, const Args &args) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return textValue(systemReason(errno));
         ::close(fd);
-        return textValue("");
+        char real[PATH_MAX];
+        if (!S_ISREG(s.st_mode) || !::realpath(path.c_str(), real)) return textValue("");
+        path = real; // the file a link names is the one replaced
+    } else {
+        int error = errno;
+        if (error != ENOENT || ::lstat(path.c_str(), &s) == 0)
+            return textValue(systemReason(error)); // a dangling link too
     }
-    int error = errno;
-    if (error != ENOENT || ::lstat(path.c_str(), &s) == 0) return textValue(systemReason(error)); // a dangling link too
     std::size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (::stat(folder.c_str(), &s) != 0) return textValue(systemReason(errno));

@@ -1,11 +1,9 @@
 // Writing DIBs as BMP files: the 14-byte file header, then the packed block exactly as the image
 // holds it (40-byte header, masks, colour table, pixels or RLE stream), so that reading the file
 // back gives the same block.
-#include <utility>
-
 #include "codecs/bmp.h"
 #include "codecs/bmp_stream.h"
-#include "codecs/file_owner.h"
+#include "codecs/replace_file.h"
 #include "core/error.h"
 
 namespace tessel {
@@ -33,15 +31,9 @@ bool writeBmp(const DibHandle *dib, const char *fileName) {
     if (!fileName || !*fileName) return fail(ErrNoFileName);
     // Checked before the file is created, so a bad handle leaves no empty file behind.
     if (!dib) return fail(ErrNoImage);
-    StdioFile file = openFile(fileName, "wb");
-    if (!file) return fail(ErrFileOpen);
-    bool written = writeBmpStream(dib, file.get());
-    // The last buffered bytes reach the file only on close, so a full disk can show up here.
-    if (!closeWritten(std::move(file)) && written) {
-        setError(ErrFileWrite);
-        written = false;
-    }
-    return written;
+    ReplacedFile out;
+    if (!openReplacement(fileName, &out)) return false;
+    return writeBmpStream(dib, out.file.get()) && finishReplacement(&out);
 }
 
 } // namespace tessel

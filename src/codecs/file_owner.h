@@ -25,7 +25,4 @@ inline StdioFile openNamedFile(const char *name, const char *mode) {
     return file;
 }
 
-// Closes a file that was written and reports whether everything reached the disk.
-inline bool closeWritten(StdioFile file) { return std::fclose(file.release()) == 0; }
-
 } // namespace tessel

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codecs/file_owner.h"
 #include "codecs/gif.h"
 #include "codecs/gif_io.h"
 #include "codecs/gif_lzw.h"
+#include "codecs/replace_file.h"
 #include "convert/to8bit.h"
 #include "core/colour.h"
 #include "core/error.h"
@@ -127,11 +127,10 @@ Piece singleImageHead(const PreparedImage &image, const GifInfo &info) {
     return p;
 }
 
-bool finishFile(StdioFile file) {
+bool finishFile(ReplacedFile *out) {
     std::uint8_t trailer = 0x3B;
-    bool ok = std::fwrite(&trailer, 1, 1, file.get()) == 1;
-    if (!closeWritten(std::move(file)) || !ok) return fail(ErrFileWrite);
-    return true;
+    if (std::fwrite(&trailer, 1, 1, out->file.get()) != 1) return fail(ErrFileWrite);
+    return finishReplacement(out);
 }
 
 } // namespace
@@ -141,13 +140,14 @@ bool writeGif(const char *fileName, const DibHandle *dib, const GifInfo &info) {
     if (!fileName || !*fileName) return fail(ErrNoFileName);
     PreparedImage image;
     if (!prepareImage(dib, info, &image)) return false;
-    StdioFile file = openFile(fileName, "wb");
-    if (!file) return fail(ErrFileOpen);
+    ReplacedFile out;
+    if (!openReplacement(fileName, &out)) return false;
+    std::FILE *file = out.file.get();
     std::int32_t dictionary = info.flags & GifDictionaryGiven ? info.dictionarySize : GifDefaultDictionarySize;
-    if (!writePiece(file.get(), singleImageHead(image, info)) ||
-        !encodeImage(file.get(), image, info.flags & GifInterlaced, !(info.flags & GifNoCompression), dictionary))
+    if (!writePiece(file, singleImageHead(image, info)) ||
+        !encodeImage(file, image, info.flags & GifInterlaced, !(info.flags & GifNoCompression), dictionary))
         return false;
-    return finishFile(std::move(file));
+    return finishFile(&out);
 }
 
 namespace {
@@ -192,12 +192,12 @@ bool writeGifAnimation(const char *fileName, std::span<const DibHandle *const> f
         width = std::max(width, std::uint32_t(dibHeader(dib).biWidth));
         height = std::max(height, std::uint32_t(std::abs(dibHeader(dib).biHeight)));
     }
-    StdioFile file = openFile(fileName, "wb");
-    if (!file) return fail(ErrFileOpen);
-    if (!writePiece(file.get(), animationHead(width, height))) return false;
+    ReplacedFile out;
+    if (!openReplacement(fileName, &out)) return false;
+    if (!writePiece(out.file.get(), animationHead(width, height))) return false;
     for (const DibHandle *dib : frames)
-        if (!writeFrame(file.get(), {dib, delay})) return false;
-    return finishFile(std::move(file));
+        if (!writeFrame(out.file.get(), {dib, delay})) return false;
+    return finishFile(&out);
 }
 
 } // namespace tessel

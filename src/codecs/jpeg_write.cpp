@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "codecs/codec_source.h"
-#include "codecs/file_owner.h"
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_error.h"
+#include "codecs/replace_file.h"
 #include "core/error.h"
 
 namespace tessel {
@@ -82,16 +82,15 @@ bool writeJpeg(const char *fileName, const DibHandle *dib, int quality, int prog
     if (!dib) return fail(ErrNoImage);
     CodecSource source;
     if (!sourceAs24Bit(dib, &source)) return false;
-    StdioFile file = openFile(fileName, "wb");
-    if (!file) return fail(ErrFileOpen);
+    ReplacedFile out;
+    if (!openReplacement(fileName, &out)) return false;
     JpegWriter writer;
-    writer.file = file.get();
+    writer.file = out.file.get();
     writer.source = source.dib;
     writer.quality = quality;
     writer.progressive = progressive;
     if (!encodeJpeg(&writer)) return fail(ErrJpeg);
-    if (!closeWritten(std::move(file))) return fail(ErrFileWrite);
-    return true;
+    return finishReplacement(&out);
 }
 
 } // namespace tessel

@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "codecs/codec_source.h"
-#include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_common.h"
+#include "codecs/replace_file.h"
 #include "core/colour.h"
 #include "core/error.h"
 #include "dib/pixel.h"
@@ -202,12 +202,11 @@ bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &optio
     }
     if (!prepareRows(&writer)) return fail(ErrOutOfMemory);
     if (!createPngWrite(&writer.libs)) return fail(ErrPng);
-    StdioFile file = openFile(fileName, "wb");
-    if (!file) return fail(ErrFileOpen);
-    writer.file = file.get();
+    ReplacedFile out;
+    if (!openReplacement(fileName, &out)) return false;
+    writer.file = out.file.get();
     if (!encodePng(&writer)) return fail(ErrPng);
-    if (!closeWritten(std::move(file))) return fail(ErrFileWrite);
-    return true;
+    return finishReplacement(&out);
 }
 
 } // namespace tessel

@@ -6,8 +6,8 @@
 // The memory figure is checked where it means what it says: in the release build. Under
 // AddressSanitizer every byte the library touches also touches shadow memory and the allocator
 // keeps freed blocks in quarantine, so the figure measures the sanitizer; there only the CPU
-// bound is checked (it is a bound, not a speed test: the bombs that once broke it cost tens of
-// seconds).
+// bound is checked, scaled by what the build costs (build_cost.h). It is a bound, not a speed
+// test: the bombs that once broke it cost tens of seconds, the worst of them now under 0.1 s.
 //
 // Left out on purpose: a JPEG that declares a large picture and stops after its first scan.
 // libjpeg's default warning handling, which the JPEG reader keeps, completes such a file with
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "build_cost.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -38,19 +38,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t MaxInputBytes = 4096;
 constexpr long MaxGrowthKb = 64 * 1024;
-constexpr double MaxCpuSeconds = 1.0;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryFigureMeaningful = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool MemoryFigureMeaningful = false;
-#else
-constexpr bool MemoryFigureMeaningful = true;
-#endif
-#else
-constexpr bool MemoryFigureMeaningful = true;
-#endif
+constexpr double MaxCpuSeconds = 1.0 * testsupport::BuildCostFactor; // 1 s in the release build
+constexpr bool MemoryFigureMeaningful = !testsupport::SanitizedBuild;
 
 // Under an emulator (a cross build's tests) every instruction costs many of the machine's, so a
 // CPU bound set for the processor itself says nothing; the memory bound still holds.
@@ -76,12 +65,6 @@ long statusKb(const char *field) {
     return -1;
 }
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs work in a child process: its peak resident memory over what it had at the start (the
 // peak is reset there), the CPU time it spent, and its result.
 Cost measure(const std::function<bool()> &work) {
@@ -95,9 +78,9 @@ Cost measure(const std::function<bool()> &work) {
             std::fclose(f);
         }
         long start = statusKb("VmHWM:");
-        double cpu = cpuSeconds();
+        double cpu = testsupport::processCpuSeconds();
         bool made = work();
-        Cost c{statusKb("VmHWM:") - start, cpuSeconds() - cpu, made};
+        Cost c{statusKb("VmHWM:") - start, testsupport::processCpuSeconds() - cpu, made};
         ssize_t written = write(fds[1], &c, sizeof c);
         _exit(written == ssize_t(sizeof c) ? 0 : 1);
     }

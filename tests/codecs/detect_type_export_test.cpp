@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 
+#include "build_cost.h"
 #include "codec_support.h"
 #include "tessel/errors.h"
 
@@ -146,10 +146,11 @@ TEST(DetectType, MarkerWalkIsBoundedByTheFile) {
     for (int i = 0; i < 200000; ++i) content += std::string("\xFF\xDB\x00\x02", 4);
     std::string dir = scratchDir("detect-walk");
     TestHost t;
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(detect(t, bytesFile(dir, "walk.jpg", content)).ret, 0);
-    EXPECT_EQ(detect(t, bytesFile(dir, "walk2.jpg", content + "\xFF\xDA")).ret, -2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    std::string walk = bytesFile(dir, "walk.jpg", content), walk2 = bytesFile(dir, "walk2.jpg", content + "\xFF\xDA");
+    double start = testsupport::processCpuSeconds(); // CPU time: a busy machine does not count
+    EXPECT_EQ(detect(t, walk).ret, 0);
+    EXPECT_EQ(detect(t, walk2).ret, -2);
+    EXPECT_LT(testsupport::processCpuSeconds() - start, 2.0 * testsupport::BuildCostFactor) << "CPU seconds";
 }
 
 // Every file of the suites is detected as the format its content says; the further checks may

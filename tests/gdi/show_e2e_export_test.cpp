@@ -85,7 +85,7 @@ struct Xserver {
             display = name;
             pid = start({"/usr/bin/Xvfb", display, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
                         scratch + "/xvfb.txt");
-            for (int i = 0; i < 100 && pid > 0 && !exists(socket); ++i)
+            for (int i = 0; i < 600 && pid > 0 && !exists(socket); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -166,24 +166,37 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
     Xserver x(scratch);
     ASSERT_GT(x.pid, 0) << "Xvfb did not start";
     std::ofstream(scratch + "/draw.tss") << scriptText();
-    pid_t run = start({runner, "--show", "--show-seconds", "3", scratch + "/draw.tss"},
+    // The window lives for --show-seconds: long enough for a busy machine to see it drawn. The
+    // test waits for what the program shows (the window, then the drawn block), never for a time.
+    pid_t run = start({runner, "--show", "--show-seconds", "10", scratch + "/draw.tss"},
                       {"DISPLAY=" + x.display,
                        // SDL's start-up on X11 leaves one libdbus buffer a sanitizer build would report.
                        "LSAN_OPTIONS=suppressions=" TESSEL_SOURCE_DIR "/updater/tests/lsan_suppressions.txt"},
                       scratch + "/run.txt");
     ASSERT_GT(run, 0);
     std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
+    for (int i = 0; i < 600 && window.empty(); ++i) {
         window = output({"/usr/bin/xdotool", "search", "--name", "Tessel screen 1"}, x.display, scratch);
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(window.empty()) << "no window titled 'Tessel screen 1' appeared";
     window = window.substr(0, window.find('\n'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // let it paint
     std::string geometry = output({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window}, x.display, scratch);
-    output({"/usr/bin/xwd", "-root", "-silent", "-out", scratch + "/shot.xwd"}, x.display, scratch);
+    // The block's first cell, once the window shows it.
     Shot shot;
-    ASSERT_TRUE(parseXwd(readFile(scratch + "/shot.xwd"), shot)) << "cannot read the screenshot";
+    int fx = -1, fy = -1;
+    for (int i = 0; i < 100 && fx < 0; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        output({"/usr/bin/xwd", "-root", "-silent", "-out", scratch + "/shot.xwd"}, x.display, scratch);
+        shot = Shot{};
+        ASSERT_TRUE(parseXwd(readFile(scratch + "/shot.xwd"), shot)) << "cannot read the screenshot";
+        for (int py = 0; py < shot.height && fx < 0; ++py)
+            for (int px = 0; px < shot.width; ++px)
+                if (shot.at(px, py) == cell(0, 0)) {
+                    fx = px, fy = py;
+                    break;
+                }
+    }
     EXPECT_EQ(finish(run), 0) << "tessel-run ends by itself after --show-seconds";
     EXPECT_NE(readFile(scratch + "/run.txt").find("drawn 0"), std::string::npos) << readFile(scratch + "/run.txt.err");
 
@@ -196,14 +209,6 @@ TEST(ShowEndToEnd, ScreenshotShowsTheDrawnPixelsInTheWindow) {
         if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
     }
     ASSERT_GT(ww, 0) << geometry;
-    // Find the block's first cell, then check the whole block and its place in the window.
-    int fx = -1, fy = -1;
-    for (int y = 0; y < shot.height && fx < 0; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            if (shot.at(x, y) == cell(0, 0)) {
-                fx = x, fy = y;
-                break;
-            }
     ASSERT_GE(fx, 0) << "the drawn pixels are not on the display";
     EXPECT_GE(fx, wx + 10);
     EXPECT_GE(fy, wy + 6);

@@ -192,7 +192,8 @@ int clickConnectAndRun(HWND hwnd, Answer &answer) {
     PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 12));
     PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(50, 12));
     PostMessageA(answerWindow(), WM_USER, 0, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A bound for a program that never quits, not a pace: a busy machine may take long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     MSG msg;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
