@@ -12,6 +12,7 @@
 
 #include "convert/to24bit.h"
 #include "core/error.h"
+#include "dib/target_size.h"
 #include "geometry/geometry.h"
 #include "geometry/resize_plan.h"
 #include "geometry/resize_rows.h"
@@ -111,31 +112,14 @@ void verticalPass(const DibHandle *source, DibHandle *target, const Pass &pass) 
         resampleLine(source->bits + x, inStride, target->bits + x, outStride, std::uint32_t(t.biHeight), pass.plan);
 }
 
-// The side that follows the other at the source's aspect ratio, rounded half up, at least 1.
-std::int32_t followingSide(std::int64_t side, std::int64_t given, std::int64_t otherSide) {
-    std::int64_t v = (side * given + otherSide / 2) / otherSide;
-    return std::int32_t(std::clamp<std::int64_t>(v, 1, INT32_MAX));
-}
-
-void targetSize(const BitmapInfoHeader &h, std::int32_t *width, std::int32_t *height) {
-    std::int32_t w = *width, hh = *height;
-    if (w < 0 && hh < 0) w = hh = 0;
-    if (w == 0) w = h.biWidth;
-    if (hh == 0) hh = h.biHeight;
-    if (w < 0)
-        w = followingSide(h.biWidth, hh, h.biHeight);
-    else if (hh < 0)
-        hh = followingSide(h.biHeight, w, h.biWidth);
-    *width = w;
-    *height = hh;
-}
-
 } // namespace
 
 bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
     if (!dib) return fail(ErrNoImage);
     const BitmapInfoHeader before = dibHeader(dib);
-    targetSize(before, &width, &height);
+    const PixelSize size = resizeTarget({before.biWidth, before.biHeight}, width, height);
+    width = size.width;
+    height = size.height;
     bool changeWidth = width != before.biWidth, changeHeight = height != before.biHeight;
     DibPtr intermediate, result;
     Pass across, down;
