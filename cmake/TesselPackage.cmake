@@ -27,7 +27,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "image-processing plug-in for scripting ho
 # The long description, under the summary; CPack indents it and marks the empty line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessel loads BMP, JPEG, PNG and GIF files into device-independent bitmaps,
 converts, resizes, turns, pastes, filters and run-length encodes them, draws
-them on a host's screens and saves them again, through 53 ts_ exports that a
+them on a host's screens and saves them again, through ts_ exports that a
 scripting host calls.
 
 The package holds the plug-in, tessel-run (a script host that runs Tessel
