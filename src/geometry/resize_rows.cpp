@@ -77,6 +77,17 @@ void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out,
     }
 }
 
+void resampleRows(const std::uint8_t *const *rows, const Taps &t, std::uint8_t *out, std::size_t len,
+                  const ResizePass &plan) {
+    const std::uint64_t s = plan.sc.s, d = plan.sc.d, h = plan.sc.h;
+    for (std::size_t x = 0; x < len; ++x) {
+        std::uint64_t acc = 0;
+        for (std::uint32_t j = 0; j < t.count; ++j)
+            acc += rows[j][x] * (j == 0 ? t.head : j + 1 == t.count ? t.tail : s);
+        out[x] = std::uint8_t((acc + h) / d);
+    }
+}
+
 void finishRow(std::uint8_t *out, const std::uint32_t *sums, const std::uint8_t *more, std::uint32_t w, std::size_t len,
                const Divider &div) {
     WideLoop<finishRowLoop, CpuFeature::Avx2>::run(out, sums, more, w, len, div);

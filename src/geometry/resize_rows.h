@@ -16,6 +16,10 @@ namespace tessel {
 // by the plain per-line walk over the pass's taps (64-bit sums, a true division).
 void resampleLine(const std::uint8_t *in, std::size_t inStep, std::uint8_t *out, std::size_t outStep, std::uint32_t m,
                   const ResizePass &plan);
+// One output row of len bytes from the rows its taps name (rows[j] the taps' j-th input), by the
+// same plain walk.
+void resampleRows(const std::uint8_t *const *rows, const Taps &t, std::uint8_t *out, std::size_t len,
+                  const ResizePass &plan);
 
 // The vertical pass's row loops over len bytes.
 // out[j] = (sums[j] + more[j] * w + h) / d.
