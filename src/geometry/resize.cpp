@@ -131,7 +131,7 @@ bool prepareRows(Rows *r, std::uint32_t height) {
     r->taken = allocArray<const std::uint8_t *>(r->slots, false);
     if (!r->taken) return fail(ErrOutOfMemory);
     if (!r->across || !r->down) return true;
-    r->ringStride = (3 * std::size_t(t.biWidth) + 63) & ~std::size_t(63);
+    r->ringStride = 3 * std::size_t(t.biWidth);
     r->ring = allocBuffer(r->ringStride * r->slots);
     return r->ring ? true : fail(ErrOutOfMemory);
 }

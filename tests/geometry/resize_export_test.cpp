@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResampleCase{4, 3, 1, 3}, ResampleCase{8, 2, 3, 2}, ResampleCase{12, 1, 5, 1}, ResampleCase{1, 3, 4, 3},
         // denominators past 2^15 and past what 32-bit sums can hold
         ResampleCase{2, 1, 40001, 1}, ResampleCase{40001, 1, 3, 1}, ResampleCase{1, 2, 1, 40001},
-        ResampleCase{1, 40001, 1, 3}, ResampleCase{2, 1, 11943587, 1}, ResampleCase{11943587, 1, 3, 1}));
+        ResampleCase{1, 40001, 1, 3}, ResampleCase{2, 1, 11943587, 1}, ResampleCase{11943587, 1, 3, 1},
+        ResampleCase{1, 2, 1, 11943587}, ResampleCase{1, 11943587, 1, 3}));
 
 // Many lengths at random (fixed seed), one line across and one line down each, so that a wide
 // spread of denominators and tap layouts meets the reference.

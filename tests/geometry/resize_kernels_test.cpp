@@ -91,6 +91,29 @@ TEST(ResizePlainWalk, GivesThePerTapSumsRounded) {
     }
 }
 
+// The vertical pass's plain walk goes row by row over the rows its taps name; its bytes are
+// those of the line walk down each column of the same image.
+TEST(ResizePlainWalk, RowsGiveWhatTheColumnWalkGives) {
+    std::mt19937 random(5);
+    const std::size_t len = 3 * 5;
+    for (auto [n, m] : Scales) {
+        ResizePass plan;
+        ASSERT_TRUE(planResizePass(n, m, false, &plan));
+        std::vector<std::uint8_t> image(len * n), byRows(len * m), byColumns(len * m);
+        for (std::uint8_t &b : image) b = std::uint8_t(random());
+        std::vector<const std::uint8_t *> rows;
+        for (std::uint32_t k = 0; k < m; ++k) {
+            const Taps &t = plan.taps[k];
+            rows.clear();
+            for (std::uint32_t j = 0; j < t.count; ++j) rows.push_back(image.data() + len * (t.first + j));
+            resampleRows(rows.data(), t, byRows.data() + len * k, len, plan);
+        }
+        for (std::size_t x = 0; x < len; x += 3)
+            resampleLine(image.data() + x, len, byColumns.data() + x, len, m, plan);
+        ASSERT_EQ(byRows, byColumns) << n << " -> " << m;
+    }
+}
+
 // A line of 2^24 + 1 samples halved: the denominator is too large for 32-bit sums, so the plan
 // is for the plain walk, whose outputs are the exact areas: output k covers [k * d, (k + 1) * d)
 // of a line of 2 * d units, input i covers [2 * i, 2 * i + 2).
