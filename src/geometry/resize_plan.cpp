@@ -24,6 +24,19 @@ void addTap(Taps &t, std::uint32_t index, std::uint32_t weight) {
     t.tail = weight;
 }
 
+// The 16-bit form, by the same rule with shifts of 16 and more and multipliers below 2^16.
+void halvesFor(std::uint64_t largest, std::uint32_t d, Divider *out) {
+    if (largest >= (1u << 16)) return;
+    for (unsigned shift = 16; shift < 32; ++shift) {
+        std::uint64_t power = 1ull << shift, mul = (power + d - 1) / d, e = mul * d - power;
+        if (mul >= (1u << 16)) return;
+        if (largest * e < power) {
+            out->halves = true, out->mul16 = std::uint16_t(mul), out->shift16 = shift - 16;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 Scale scaleFor(std::uint32_t n, std::uint32_t m) {
@@ -46,6 +59,7 @@ bool dividerFor(const Scale &sc, Divider *out) {
         if (mul > UINT32_MAX) return false;
         if (largest * e < power) {
             *out = {mul, shift, largest * mul <= UINT32_MAX, sc.h};
+            halvesFor(largest, sc.d, out);
             return true;
         }
     }

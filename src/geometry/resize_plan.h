@@ -31,6 +31,11 @@ struct Divider {
     unsigned shift;
     bool narrow; // (255 * d + h) * mul < 2^32
     std::uint32_t h;
+    // For d small enough that 255 * d + h < 2^16, the same division in 16-bit lanes, as the
+    // high half of a 16 x 16-bit product shifted right: ((n * mul16) >> 16) >> shift16.
+    bool halves = false;
+    std::uint16_t mul16 = 0;
+    unsigned shift16 = 0;
 };
 
 // False when d is too large for 32-bit sums or no 32-bit multiplier is exact; the pass then

@@ -89,6 +89,10 @@ void expectExact(const Divider &div, std::uint32_t d, std::uint64_t v) {
     if (div.narrow) {
         ASSERT_LE(v * div.mul, UINT32_MAX) << "d=" << d << " v=" << v;
     }
+    if (div.halves) {
+        ASSERT_LT(v, 1u << 16);
+        ASSERT_EQ(((v * div.mul16) >> 16) >> div.shift16, v / d) << "16-bit, d=" << d << " v=" << v;
+    }
 }
 
 TEST(ResizeDivider, IsExactOverItsWholeRange) {
@@ -108,6 +112,13 @@ TEST(ResizeDivider, IsExactOverItsWholeRange) {
         EXPECT_EQ(div.h, sc.h);
         EXPECT_LE(div.mul, UINT32_MAX);
         std::uint64_t largest = 255ull * d + sc.h;
+        // The 16-bit form needs sums that fit 16 bits; every denominator from 2 to 128 has one.
+        if (largest >= (1u << 16)) {
+            EXPECT_FALSE(div.halves) << "d=" << d;
+        }
+        if (d >= 2 && d <= 128) {
+            EXPECT_TRUE(div.halves) << "d=" << d;
+        }
         if (d <= 300) {
             for (std::uint64_t v = 0; v <= largest; ++v) expectExact(div, d, v);
             continue;
