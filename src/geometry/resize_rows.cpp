@@ -9,12 +9,38 @@ namespace tessel {
 
 namespace {
 
+// The 16-bit form of the division (Divider::halves): out[j] = sumAt(j) / d for sums below 2^16.
+// The last shift right is a second high-half multiply by 2^(16 - shift16), which the compiler
+// keeps in 16-bit lanes where a variable shift it would not; so a vector holds twice as many.
+TESSEL_LOOP_BODY std::uint16_t highHalf(std::uint16_t n, std::uint16_t mul) {
+    return std::uint16_t((std::uint32_t(n) * mul) >> 16);
+}
+
+template <typename SumAt>
+TESSEL_LOOP_BODY void divideHalves(std::uint8_t *__restrict out, std::size_t len, const Divider &div, SumAt sumAt) {
+    const std::uint16_t mul = div.mul16;
+    if (div.shift16 == 0) {
+        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(highHalf(sumAt(j), mul));
+        return;
+    }
+    const std::uint16_t down = std::uint16_t(1u << (16 - div.shift16));
+    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(highHalf(highHalf(sumAt(j), mul), down));
+}
+
 TESSEL_LOOP_BODY void finishRowLoop(std::uint8_t *__restrict out, const std::uint32_t *__restrict sums,
                                     const std::uint8_t *__restrict more, std::uint32_t w, std::size_t len,
                                     const Divider &div) {
     const std::uint64_t mul = div.mul;
     const unsigned shift = div.shift;
     const std::uint32_t h = div.h, narrowMul = std::uint32_t(mul);
+    if (div.halves) { // every sum, the last row's share and the rounding included, is below 2^16
+        const std::uint16_t w16 = std::uint16_t(w), h16 = std::uint16_t(h);
+        divideHalves(out, len, div, [&](std::size_t j) {
+            std::uint16_t x = more[j];
+            return std::uint16_t(std::uint16_t(sums[j]) + std::uint16_t(x * w16) + h16);
+        });
+        return;
+    }
     if (div.narrow) {
         for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((sums[j] + more[j] * w + h) * narrowMul) >> shift);
         return;
@@ -28,33 +54,16 @@ TESSEL_LOOP_BODY void finishSumsLoop(std::uint8_t *__restrict out, const std::ui
     const std::uint64_t mul = div.mul;
     const unsigned shift = div.shift;
     const std::uint32_t h = div.h, narrowMul = std::uint32_t(mul);
+    if (div.halves) {
+        const std::uint16_t h16 = std::uint16_t(h);
+        divideHalves(out, len, div, [&](std::size_t j) { return std::uint16_t(std::uint16_t(sums[j]) + h16); });
+        return;
+    }
     if (div.narrow) {
         for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(((sums[j] + h) * narrowMul) >> shift);
         return;
     }
     for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t((std::uint64_t(sums[j] + h) * mul) >> shift);
-}
-
-// The 16-bit form of blendRowsLoop. The last shift right is a second high-half multiply by
-// 2^(16 - shift16), which the compiler keeps in 16-bit lanes where a variable shift it would not.
-TESSEL_LOOP_BODY std::uint16_t highHalf(std::uint16_t n, std::uint16_t mul) {
-    return std::uint16_t((std::uint32_t(n) * mul) >> 16);
-}
-
-TESSEL_LOOP_BODY void blendHalves(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint16_t wa,
-                                  const std::uint8_t *__restrict b, std::uint16_t wb, std::size_t len,
-                                  const Divider &div) {
-    const std::uint16_t h = std::uint16_t(div.h), mul = div.mul16;
-    auto sum = [&](std::size_t j) {
-        std::uint16_t x = a[j], y = b[j];
-        return std::uint16_t(std::uint16_t(x * wa) + std::uint16_t(y * wb) + h);
-    };
-    if (div.shift16 == 0) {
-        for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(highHalf(sum(j), mul));
-        return;
-    }
-    const std::uint16_t down = std::uint16_t(1u << (16 - div.shift16));
-    for (std::size_t j = 0; j < len; ++j) out[j] = std::uint8_t(highHalf(highHalf(sum(j), mul), down));
 }
 
 TESSEL_LOOP_BODY void blendRowsLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict a, std::uint32_t wa,
@@ -63,8 +72,12 @@ TESSEL_LOOP_BODY void blendRowsLoop(std::uint8_t *__restrict out, const std::uin
     const std::uint64_t mul = div.mul;
     const unsigned shift = div.shift;
     const std::uint32_t h = div.h, narrowMul = std::uint32_t(mul);
-    if (div.halves) { // 16-bit lanes, twice as many a vector; the weights are at most d
-        blendHalves(out, a, std::uint16_t(wa), b, std::uint16_t(wb), len, div);
+    if (div.halves) { // the weights are at most d, so every sum is below 2^16
+        const std::uint16_t wa16 = std::uint16_t(wa), wb16 = std::uint16_t(wb), h16 = std::uint16_t(h);
+        divideHalves(out, len, div, [&](std::size_t j) {
+            std::uint16_t x = a[j], y = b[j];
+            return std::uint16_t(std::uint16_t(x * wa16) + std::uint16_t(y * wb16) + h16);
+        });
         return;
     }
     if (div.narrow) {
