@@ -1,6 +1,6 @@
-// The portable loops of a resize pass: the plain walk over the plan's taps, and the row loops,
+// The portable loops of a resize pass: the plain walks over the plan's taps, and the row loops,
 // plain loops over bytes that the compiler widens; they run twice as wide where the processor
-// has AVX2.
+// has AVX2, and twice as wide again where the divider has its 16-bit form.
 #include "geometry/resize_rows.h"
 
 #include "simd/cpu.h"

@@ -1,4 +1,4 @@
-// The loops of a resize pass: the plain walk for scales whose denominator is too large for the
+// The loops of a resize pass: the plain walks for scales whose denominator is too large for the
 // fast passes, the row loops of the vertical pass, and the pixel loops of the horizontal pass.
 // The horizontal pass's loop over packed weight pairs has several kernels; the widest one the
 // processor supports is chosen once, the portable one runs everywhere. All give the same bytes.
