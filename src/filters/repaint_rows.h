@@ -49,12 +49,12 @@ struct RepaintOp {
     const RepaintPair *find(ColourRef colour) const {
         if (index) {
             for (unsigned s = slotOf(colour.value); index->slot[s]; s = (s + 1) & (IndexSlots - 1))
-                if (pairs[index->slot[s] - 1].from == colour) return &pairs[index->slot[s] - 1];
+                if (pairs[index->slot[s] - 1].from.value == colour.value) return &pairs[index->slot[s] - 1];
             return nullptr;
         }
         const RepaintPair *found = nullptr;
         for (std::int32_t i = 0; i < count; ++i) {
-            if (pairs[i].from != colour) continue;
+            if (pairs[i].from.value != colour.value) continue;
             found = &pairs[i];
             if (!lastWins) break;
         }

@@ -41,7 +41,8 @@ BgrPixel pixelFromScript(std::int32_t colour);
 // A GIF info array: nine integers, the GifFlag word, the transparent and background colour
 // (0x00RRGGBB, or a colour-table index where the flag says so), the logical screen's width and
 // height and the image's left and top (each its low 16 bits), the dictionary size and the
-// minimum colour bits. A value whose flag is clear is not read, and reported as 0.
+// minimum colour bits. A colour, the dictionary size or the minimum bits whose flag is clear is
+// not read, and is reported as 0.
 constexpr std::int32_t GifInfoElements = 9;
 // What the reader found.
 void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
@@ -60,8 +61,8 @@ DitherChoice decodeDitherOption(std::int32_t option);
 
 // A PNG info array: six integers, the PngFlag word, the compression level (its low 16 bits),
 // the filter, gamma x 100000, the transparent and the background colour (0x00RRGGBB, or a
-// palette index where the flag says so). A value whose flag is clear is not read, and reported
-// as 0; the query reports the level as 0.
+// palette index where the flag says so). A value whose flag is clear is not read, and is
+// reported as 0; the query reports the level as 0.
 constexpr std::int32_t PngInfoElements = 6;
 // The extended writer's options: a background index is the value's low byte, a transparent
 // index the whole value taken as unsigned.
