@@ -18,9 +18,11 @@
 namespace tessel {
 namespace {
 
-// A chunk's colour by the low byte of each sample.
-BgrPixel chunkColour(const png_color_16 &c) {
-    return {std::uint8_t(c.blue & 255), std::uint8_t(c.green & 255), std::uint8_t(c.red & 255)};
+// A chunk's colour as the image's pixels load: a 16-bit sample by its high byte, as the reader
+// reduces the samples, so that a reported transparent colour is the one its pixels hold.
+BgrPixel chunkColour(const png_color_16 &c, int bitDepth) {
+    const int shift = bitDepth == 16 ? 8 : 0;
+    return {std::uint8_t(c.blue >> shift), std::uint8_t(c.green >> shift), std::uint8_t(c.red >> shift)};
 }
 
 // The table index a grey level or palette value stands for.
@@ -35,12 +37,12 @@ void reportPlainChunks(const PngReader &r, const PngInfoRequest &request, PngInf
     if (request.gamma && png_get_gAMA(png, info, &gamma)) out->gamma = std::uint32_t(std::floor(gamma * 100000 + .5));
     png_color_16p background = nullptr;
     if (request.background && png_get_bKGD(png, info, &background))
-        out->background = byColour(chunkColour(*background));
+        out->background = byColour(chunkColour(*background, r.bitDepth));
     png_bytep alpha = nullptr;
     int count = 0;
     png_color_16p colour = nullptr;
     if (request.transparent && png_get_tRNS(png, info, &alpha, &count, &colour))
-        out->transparent = byColour(colour ? chunkColour(*colour) : BgrPixel{0, 0, 0});
+        out->transparent = byColour(colour ? chunkColour(*colour, r.bitDepth) : BgrPixel{0, 0, 0});
 }
 
 // The first transparent table entry, or -1: a palette's first alpha of 0, a grey image's
