@@ -42,6 +42,7 @@ struct Pass {
     Array<std::uint32_t> sums;
     Buffer copy;
     ResizePairKernel kernel = nullptr;
+    ResizeMeanKernel mean = nullptr;
 };
 
 // The fast horizontal step: m output pixels, a chunk of them at a time.
@@ -58,6 +59,11 @@ void weighLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const
             for (std::uint32_t j = 0; j < part; ++j) weighPixel(in, taps[j], pass.plan.sc.s, sums + 3 * j);
         finishSums(out + 3 * std::size_t(k), sums, 3 * std::size_t(part), pass.plan.div);
     }
+}
+
+// A whole-number reduction: each output the mean of its k inputs, in one kernel.
+void meanLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const Pass &pass) {
+    pass.mean(in, pass.plan.factor, m, pass.plan.div, out);
 }
 
 void walkLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const Pass &pass) {
@@ -94,6 +100,10 @@ bool preparePass(std::uint32_t n, std::uint32_t m, bool across, Pass *pass) {
     pass->rows = pass->plan.fast ? weighRows : walkRows;
     if (!pass->plan.fast) return true;
     pass->kernel = chosenKernel<ResizePairKernels>();
+    pass->mean = chosenKernel<ResizeMeanKernels>();
+    // The mean kernel only pays where it has SIMD; elsewhere the pair kernels stay.
+    if (across && pass->plan.factor && pass->plan.factor <= ResizeMeanWidest && pass->mean != resizeMeanPortable)
+        pass->line = meanLine;
     pass->sums = allocArray<std::uint32_t>(ChunkValues + 1, false);
     if (across) pass->copy = allocZeroedBuffer(pass->plan.lineBytes);
     if (!pass->sums || (across && !pass->copy)) return fail(ErrOutOfMemory);

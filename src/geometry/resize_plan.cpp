@@ -110,6 +110,7 @@ bool planResizePass(std::uint32_t n, std::uint32_t m, bool across, ResizePass *o
         enlargeTaps(out->sc, n, m, out->taps.get());
     else
         reduceTaps(out->sc, m, out->taps.get());
+    if (out->fast && out->div.halves && out->sc.p == 1 && out->sc.q > 1) out->factor = out->sc.q;
     if (!across || !out->fast) return true;
     std::uint32_t most = 0;
     for (std::uint32_t k = 0; k < m; ++k) most = std::max(most, out->taps[k].count);

@@ -79,6 +79,9 @@ struct ResizePass {
     // Horizontal fast pass: the bytes a row of n pixels must be followed by for the pair loads to
     // stay inside it.
     std::size_t lineBytes = 0;
+    // n = factor * m (a whole-number reduction): every output is the rounded mean of factor
+    // neighbouring inputs, all of weight 1, and the divider has its 16-bit form; else 0.
+    std::uint32_t factor = 0;
 };
 
 // The plan of the pass from n to m samples; across for the horizontal one. False with

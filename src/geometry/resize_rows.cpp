@@ -177,4 +177,15 @@ void resizePairsPortable(const std::uint8_t *in, const Taps *taps, const std::ui
     }
 }
 
+// The multiply-and-shift is exact for every sum of k bytes plus the rounding.
+void resizeMeanPortable(const std::uint8_t *in, std::uint32_t k, std::uint32_t m, const Divider &div,
+                        std::uint8_t *out) {
+    for (std::uint32_t j = 0; j < m; ++j, out += 3) {
+        std::uint32_t acc[3] = {div.h, div.h, div.h};
+        for (std::uint32_t i = 0; i < k; ++i, in += 3)
+            for (int c = 0; c < 3; ++c) acc[c] += in[c];
+        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((acc[c] * div.mul) >> div.shift);
+    }
+}
+
 } // namespace tessel

@@ -70,4 +70,29 @@ inline constexpr ResizePairKernelInfo ResizePairKernels[] = {
     {"portable", resizePairsPortable, alwaysSupported},
 };
 
+// The horizontal pass of a whole-number reduction (ResizePass::factor k): out[3j + c] = (the
+// sum of in[3(kj + i) + c] over i < k, plus h) / k for m outputs, the bytes the general pass
+// gives for the same plan. Reads exactly the 3km bytes of the line. The kernels with SIMD
+// serve the factors ResizeMeanWidest and below (others take the portable loop inside them);
+// where only the portable one runs, the pass keeps the pair kernels, which are faster there.
+using ResizeMeanKernel = void (*)(const std::uint8_t *in, std::uint32_t k, std::uint32_t m, const Divider &div,
+                                  std::uint8_t *out);
+
+using ResizeMeanKernelInfo = KernelInfo<ResizeMeanKernel>;
+
+constexpr std::uint32_t ResizeMeanWidest = 4;
+
+void resizeMeanPortable(const std::uint8_t *in, std::uint32_t k, std::uint32_t m, const Divider &div,
+                        std::uint8_t *out);
+#if TESSEL_X86
+void resizeMeanAvx2(const std::uint8_t *in, std::uint32_t k, std::uint32_t m, const Divider &div, std::uint8_t *out);
+#endif
+
+inline constexpr ResizeMeanKernelInfo ResizeMeanKernels[] = {
+#if TESSEL_X86
+    {"avx2", resizeMeanAvx2, avx2Supported},
+#endif
+    {"portable", resizeMeanPortable, alwaysSupported},
+};
+
 } // namespace tessel

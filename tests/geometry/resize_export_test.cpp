@@ -264,6 +264,20 @@ INSTANTIATE_TEST_SUITE_P(
         ResampleCase{1, 40001, 1, 3}, ResampleCase{2, 1, 11943587, 1}, ResampleCase{11943587, 1, 3, 1},
         ResampleCase{1, 2, 1, 11943587}, ResampleCase{1, 11943587, 1, 3}));
 
+// Whole-number reductions, per axis and together, at every factor the mean kernels serve and
+// past them, against the rules: odd widths (padded rows), unpadded rows whose last reads meet
+// the end of the image, one-pixel results, and widths around the kernels' rounds of eight.
+INSTANTIATE_TEST_SUITE_P(
+    WholeFactors, ResizeKernelsMatchTheRules,
+    ::testing::Values(ResampleCase{8, 4, 4, 2}, ResampleCase{9, 9, 3, 3}, ResampleCase{16, 16, 4, 4},
+                      ResampleCase{40, 24, 10, 6}, ResampleCase{4000, 12, 1000, 3}, ResampleCase{3999, 6, 1333, 2},
+                      ResampleCase{4, 3000, 1, 750}, ResampleCase{80, 8, 10, 1}, ResampleCase{27, 5, 9, 5},
+                      ResampleCase{20, 7, 10, 7}, ResampleCase{22, 9, 11, 3}, ResampleCase{84, 4, 21, 2},
+                      ResampleCase{124, 8, 31, 4}, ResampleCase{120, 8, 40, 2}, ResampleCase{36, 10, 9, 5},
+                      ResampleCase{48, 16, 12, 2}, ResampleCase{38, 3, 19, 1}, ResampleCase{60, 4, 12, 4},
+                      ResampleCase{256 * 11, 2, 11, 1}, ResampleCase{257 * 11, 2, 11, 2}, ResampleCase{12, 40, 12, 10},
+                      ResampleCase{3, 1, 1, 1}, ResampleCase{30, 20, 10, 10}, ResampleCase{33, 16, 11, 2}));
+
 // Many lengths at random (fixed seed), one line across and one line down each, so that a wide
 // spread of denominators and tap layouts meets the reference.
 TEST(ResizeDIBKernels, RandomLengthsMatchTheRules) {

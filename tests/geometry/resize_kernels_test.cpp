@@ -6,8 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "convert/to24bit.h"
+#include "core/dib.h"
+#include "geometry/geometry.h"
 #include "geometry/resize_plan.h"
 #include "geometry/resize_rows.h"
+#include "geometry_reference.h"
 #include "kernel_names.h"
 
 using namespace tessel;
@@ -137,10 +141,95 @@ TEST(ResizePlainWalk, ServesDenominatorsTooLargeForThirtyTwoBitSums) {
         }
 }
 
+// The mean kernels of whole-number reductions against the plain walk over the same plan, for
+// factors with and without SIMD, short lines (only the portable tail), odd lengths, and lines
+// of extremes, so that the largest sums and every rounding occur. The line is exactly 3km
+// bytes in a vector of its own, so a read past its end is an address-sanitizer error.
+class MeanKernels : public testing::TestWithParam<ResizeMeanKernelInfo> {};
+
+TEST_P(MeanKernels, MatchThePlainWalk) {
+    const ResizeMeanKernelInfo &kernel = GetParam();
+    if (!kernel.supported()) GTEST_SKIP() << kernel.name << " is not supported by this processor";
+    std::mt19937 random(6);
+    for (std::uint32_t k : {2u, 3u, 4u, 5u, 8u, 16u, 256u})
+        for (std::uint32_t m : {1u, 2u, 9u, 10u, 11u, 17u, 31u, 1000u, 1001u}) {
+            ResizePass plan;
+            ASSERT_TRUE(planResizePass(k * m, m, true, &plan));
+            ASSERT_EQ(plan.factor, k) << k * m << " -> " << m;
+            for (int fill = 0; fill < 3; ++fill) {
+                std::vector<std::uint8_t> in(3 * std::size_t(k) * m), got(3 * std::size_t(m) + 1, 0x5A),
+                    want(3 * std::size_t(m) + 1, 0x5A);
+                for (std::uint8_t &b : in)
+                    b = fill == 0 ? 255 : fill == 1 ? std::uint8_t(random() % 2 * 255) : std::uint8_t(random());
+                kernel.run(in.data(), k, m, plan.div, got.data());
+                resampleLine(in.data(), 3, want.data(), 3, m, plan);
+                ASSERT_EQ(got, want) << kernel.name << ": factor " << k << ", " << m << " outputs, fill " << fill;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resize, MeanKernels, testing::ValuesIn(ResizeMeanKernels),
+                         [](const testing::TestParamInfo<ResizeMeanKernelInfo> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Only whole-number reductions whose divider has its 16-bit form are planned as means.
+TEST(ResizePlan, NamesTheFactorOfWholeNumberReductionsOnly) {
+    const struct {
+        std::uint32_t n, m, factor;
+    } cases[] = {{4000, 1000, 4}, {3000, 750, 4},  {6, 3, 2},       {9, 3, 3},      {256 * 3, 3, 256},
+                 {257 * 3, 3, 0}, {4001, 1000, 0}, {1000, 4000, 0}, {1000, 999, 0}, {5, 1, 5}};
+    for (auto c : cases) {
+        ResizePass plan;
+        ASSERT_TRUE(planResizePass(c.n, c.m, true, &plan));
+        EXPECT_EQ(plan.factor, c.factor) << c.n << " -> " << c.m;
+    }
+}
+
+// The plain walk over a 24-bit image: every row across, then every column down, each pass from
+// its own plan, rounding to bytes between them as the fast passes do.
+std::vector<std::uint8_t> plainResize(const DibHandle *flat, std::int32_t newW, std::int32_t newH) {
+    const std::int32_t w = dibHeader(flat).biWidth, h = dibHeader(flat).biHeight;
+    const std::size_t stride = (3 * std::size_t(newW) + 3) / 4 * 4;
+    ResizePass across, down;
+    EXPECT_TRUE(planResizePass(std::uint32_t(w), std::uint32_t(newW), true, &across));
+    EXPECT_TRUE(planResizePass(std::uint32_t(h), std::uint32_t(newH), false, &down));
+    std::vector<std::uint8_t> wide(stride * std::size_t(h)), out(stride * std::size_t(newH), 0);
+    for (std::int32_t y = 0; y < h; ++y)
+        resampleLine(dibRow(flat, y), 3, wide.data() + stride * std::size_t(y), 3, std::uint32_t(newW), across);
+    for (std::size_t x = 0; x < 3 * std::size_t(newW); x += 3)
+        resampleLine(wide.data() + x, stride, out.data() + x, stride, std::uint32_t(newH), down);
+    return out;
+}
+
+// Whole-number reductions of images of every depth (made 24-bit first) give the plain walk's
+// bytes: factors with SIMD means and past them, per axis and together, odd widths.
+TEST(ResizeWholeFactorKernels, EveryDepthGivesThePlainWalk) {
+    const struct {
+        std::int32_t w, h, newW, newH;
+    } sizes[] = {{41 * 4, 9, 41, 3}, {30, 12, 10, 6}, {22, 5, 11, 5},
+                 {97 * 2, 8, 97, 2}, {15, 16, 5, 2},  {24, 6, 3, 6}};
+    for (std::uint16_t bits : {1, 4, 8, 16, 24, 32})
+        for (auto z : sizes) {
+            DibPtr dib = ::reference::randomDib(z.w, z.h, bits, unsigned(bits + z.w));
+            ASSERT_TRUE(dib);
+            DibPtr flat = copyDib(dib.get());
+            ASSERT_TRUE(flat && convertTo24Bit(flat.get()));
+            std::vector<std::uint8_t> want = plainResize(flat.get(), z.newW, z.newH);
+            ASSERT_TRUE(resizeDib(dib.get(), z.newW, z.newH)) << bits;
+            ASSERT_EQ(dib->imageBytes, want.size());
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), dib->bits))
+                << bits << "-bit " << z.w << "x" << z.h << "->" << z.newW << "x" << z.newH;
+        }
+}
+
 TEST(ResizeKernels, PortableKernelIsLastAndAlwaysAvailable) {
     const ResizePairKernelInfo &last = std::end(ResizePairKernels)[-1];
     EXPECT_STREQ(last.name, "portable");
     EXPECT_TRUE(last.supported());
+    const ResizeMeanKernelInfo &lastMean = std::end(ResizeMeanKernels)[-1];
+    EXPECT_STREQ(lastMean.name, "portable");
+    EXPECT_TRUE(lastMean.supported());
 }
 
 } // namespace
