@@ -6,6 +6,12 @@
 
 namespace tessel {
 
+Array<PackedTables> allocPackedTables() {
+    Array<PackedTables> tables = allocArray<PackedTables>(1, false);
+    if (!tables) return fail(ErrOutOfMemory);
+    return tables;
+}
+
 bool prepareDiffusion(DitherChoice choice, std::int32_t width, std::int32_t height, Diffusion *out) {
     const KernelShape &k = kernelShapes[choice.kernel - 1];
     out->choice = choice;

@@ -104,6 +104,19 @@ constexpr int WavefrontRows = 4;
 constexpr int WavefrontLag = 2;
 constexpr bool runsAsWavefront(DitherChoice c) { return c.kernel == 2 && c.mode == SinglePass; }
 
+// One PackedTables block (not zeroed); null with ErrOutOfMemory.
+Array<PackedTables> allocPackedTables();
+// For a run on packed words, a step's tables: made by step.fillTables into *owner and lent to
+// step.tables. Nothing for other runs. False with ErrOutOfMemory.
+template <typename Step> bool attachPackedTables(DitherChoice choice, Step &step, Array<PackedTables> *owner) {
+    if (!runsAsWavefront(choice)) return true;
+    *owner = allocPackedTables();
+    if (!*owner) return false;
+    step.fillTables((*owner)[0]);
+    step.tables = owner->get();
+    return true;
+}
+
 // Allocates the buffers for a kernel and mode over an image of width x height. False with
 // ErrOutOfMemory.
 bool prepareDiffusion(DitherChoice choice, std::int32_t width, std::int32_t height, Diffusion *out);

@@ -180,12 +180,7 @@ bool quantizeMedianCut(DibHandle *destination, const DibHandle *source15, std::u
     } else {
         Step8 step{lookup, source15, destination, std::uint64_t(h.biWidth), searchedAt.get(), searched.get()};
         Array<PackedTables> tables;
-        if (runsAsWavefront(choice)) {
-            tables = allocArray<PackedTables>(1, false);
-            if (!tables) return fail(ErrOutOfMemory);
-            step.fillTables(tables[0]);
-            step.tables = tables.get();
-        }
+        if (!attachPackedTables(choice, step, &tables)) return false;
         diffuse(diffusion, step);
     }
     return true;

@@ -100,12 +100,7 @@ DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, DitherChoi
     if (step.indexed) loadPalette(source.dib, step.palette);
     makeFieldQuantiser(masks ? *masks : Masks555, &step.quantiser);
     Array<PackedTables> tables;
-    if (runsAsWavefront(choice)) {
-        tables = allocArray<PackedTables>(1, false);
-        if (!tables) return fail(ErrOutOfMemory);
-        step.fillTables(tables[0]);
-        step.tables = tables.get();
-    }
+    if (!attachPackedTables(choice, step, &tables)) return nullptr;
     diffuse(diffusion, step);
     dibHeader(target.get()).biSizeImage = target->imageBytes;
     return target;

@@ -34,18 +34,15 @@ void turnPixelAtBorder(const TurnSource &s, std::int32_t fx, std::int32_t fy, st
           py, out);
 }
 
-// Most positions have all four neighbours inside and read them directly.
 void turnRowsPortable(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t count,
                       std::uint8_t *out) {
-    for (std::int32_t i = 0; i < count; ++i, out += 3) {
-        const std::int32_t gx = fx[i] >> 13, gy = fy[i] >> 13;
-        if (!turnInside(s, gx, gy)) {
-            turnPixelAtBorder(s, fx[i], fy[i], out);
-            continue;
-        }
-        const std::uint8_t *p = s.bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
-        blend(p, p + 3, p + s.stride, p + s.stride + 3, fx[i] & (TurnOne - 1), fy[i] & (TurnOne - 1), out);
-    }
+    walkTurnRow(s, fx, fy, count, out, [](const std::uint8_t *p, std::size_t stride, std::int32_t px, std::int32_t py) {
+        std::uint8_t pixel[4] = {};
+        blend(p, p + 3, p + stride, p + stride + 3, px, py, pixel);
+        std::uint32_t bytes;
+        std::memcpy(&bytes, pixel, 4);
+        return bytes;
+    });
 }
 
 } // namespace tessel

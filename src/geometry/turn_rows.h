@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "simd/cpu.h"
 
@@ -51,6 +52,23 @@ inline constexpr KernelInfo<TurnRowKernel> TurnRowKernels[] = {
 // Whether all four neighbours of a position with whole part (gx, gy) are inside the source.
 inline bool turnInside(const TurnSource &s, std::int32_t gx, std::int32_t gy) {
     return std::uint32_t(gx) < std::uint32_t(s.width - 1) && std::uint32_t(gy) < std::uint32_t(s.height - 1);
+}
+
+// The walk every kernel shares: positions with all four neighbours inside go to
+// blend(p, stride, fractionX, fractionY), p the top left neighbour, which returns the pixel's
+// bytes in its low three; the rest to turnPixelAtBorder.
+template <typename Blend> inline void walkTurnRow(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy,
+                                                  std::int32_t count, std::uint8_t *out, Blend blend) {
+    for (std::int32_t i = 0; i < count; ++i, out += 3) {
+        const std::int32_t gx = fx[i] >> 13, gy = fy[i] >> 13; // arithmetic shifts floor
+        if (!turnInside(s, gx, gy)) {
+            turnPixelAtBorder(s, fx[i], fy[i], out);
+            continue;
+        }
+        const std::uint8_t *p = s.bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
+        const std::uint32_t pixel = blend(p, s.stride, fx[i] & (TurnOne - 1), fy[i] & (TurnOne - 1));
+        std::memcpy(out, &pixel, 3);
+    }
 }
 
 } // namespace tessel

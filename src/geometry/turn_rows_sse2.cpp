@@ -40,16 +40,7 @@ inline std::uint32_t blendInside(const std::uint8_t *p, std::size_t stride, std:
 
 void turnRowsSse2(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t count,
                   std::uint8_t *out) {
-    for (std::int32_t i = 0; i < count; ++i, out += 3) {
-        const std::int32_t gx = fx[i] >> 13, gy = fy[i] >> 13;
-        if (!turnInside(s, gx, gy)) {
-            turnPixelAtBorder(s, fx[i], fy[i], out);
-            continue;
-        }
-        const std::uint8_t *p = s.bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
-        const std::uint32_t pixel = blendInside(p, s.stride, fx[i] & (TurnOne - 1), fy[i] & (TurnOne - 1));
-        std::memcpy(out, &pixel, 3);
-    }
+    walkTurnRow(s, fx, fy, count, out, blendInside);
 }
 
 } // namespace tessel
