@@ -69,13 +69,15 @@ TEST_P(TurnKernels, MatchTheFormulaAndTouchNothingElse) {
                                source.stride,
                                {background[0], background[1], background[2]}};
             // Positions from two pixels left of and above the source to two past it, whole
-            // pixels and their neighbours among them.
+            // pixels and their neighbours among them; after the first 101, a run of positions
+            // with all neighbours inside (where wide kernels take whole steps), when there are any.
             const std::int32_t count = 301;
             std::vector<std::int32_t> fx(count), fy(count);
             for (std::int32_t i = 0; i < count; ++i) {
+                const bool inside = i > 100 && i < 250 && source.width > 1 && source.height > 1;
                 const auto pick = [&](std::int32_t side) {
-                    const std::int32_t span = (side + 4) * 8192;
-                    std::int32_t v = std::int32_t(random() % std::uint32_t(span)) - 2 * 8192;
+                    const std::int32_t span = inside ? (side - 1) * 8192 : (side + 4) * 8192;
+                    std::int32_t v = std::int32_t(random() % std::uint32_t(span)) - (inside ? 0 : 2 * 8192);
                     if (i % 5 == 0) v -= v % 8192; // a whole position
                     if (i % 7 == 0) v += 8191 - v % 8192;
                     return v;
