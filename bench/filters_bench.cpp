@@ -118,7 +118,7 @@ BENCHMARK(BM_gray_24)->Arg(255)->Arg(128)->Arg(40)->Unit(benchmark::kMillisecond
 void BM_repaint16_24(benchmark::State &state) {
     DibPtr dib = photo();
     RepaintPair pairs[16];
-    for (std::uint32_t i = 0; i < 16; ++i) pairs[i] = RepaintPair{i * 0x030507u, 0xFFFFFFu - i};
+    for (std::uint32_t i = 0; i < 16; ++i) pairs[i] = RepaintPair{ColourRef{i * 0x030507u}, ColourRef{0xFFFFFFu - i}};
     for (auto _ : state) repaintDib(dib.get(), pairs, 16);
     setBytes(state, dib.get());
 }

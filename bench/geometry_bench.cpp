@@ -61,8 +61,7 @@ void BM_paste_2000x1500(benchmark::State &state) {
     BitmapInfoHeader m{40, 2000, 1500, 1, 8, 0, 0, 0, 0, 0, 0};
     mask = createDib(&m, nullptr);
     std::memset(mask->bits, 128, mask->imageBytes); // half weight, as the peer's mask
-    PasteRequest r{500, 500, 0, 0, 0, 0, PasteMode(state.range(0)), 40, mask.get()};
-    if (r.mode == 2) r.param = 0x102030;
+    PasteRequest r{500, 500, 0, 0, 0, 0, PasteMode(state.range(0)), 40, toBgr(ColourRef{0x102030}), 40, mask.get()};
     for (auto _ : state) pasteDib(destination.get(), source.get(), r);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * source->imageBytes);
 }

@@ -21,7 +21,7 @@ void BM_writeGif_photo(benchmark::State &state) {
     if (!photo) return state.SkipWithError("no photo");
     std::string path = outputPath("tessel-bench-photo.gif");
     for (auto _ : state)
-        if (!tessel::writeGif(path.c_str(), photo, tessel::GifInfo())) state.SkipWithError("write failed");
+        if (!tessel::writeGif(path.c_str(), photo, tessel::GifWriteOptions())) state.SkipWithError("write failed");
     state.SetItemsProcessed(state.iterations() * benchimages::pixelCount(photo));
     state.counters["fileBytes"] = double(std::filesystem::file_size(path));
 }

@@ -1,10 +1,9 @@
-// The GIF reader on arbitrary files. The last byte also chooses the requests: bit 0 passes an
-// information record, bits 1-3 ask for the background index, the transparent index and a
-// minimum colour-bit count (bits 4-7). Images of more than 16 M pixels are skipped: every pixel
-// byte of a loaded image is read here, so such a header alone costs up to a gigabyte of reading,
-// which says nothing new and stalls the fuzzer (what such files cost the reader itself is
-// bounded by the small-input cost tests). Images beyond the fuzzers' block cap fail as out of
-// memory (see block_cap.h).
+// The GIF reader on arbitrary files. The last byte also chooses the requests, as a script's info
+// array would make them: bit 0 passes an information record, bits 1-3 ask for the background
+// index, the transparent index and a minimum colour-bit count (bits 4-7). Images of more than 16 M pixels are skipped:
+// every pixel byte of a loaded image is read here, so such a header alone costs up to a gigabyte of reading, which says
+// nothing new and stalls the fuzzer (what such files cost the reader itself is bounded by the small-input cost tests).
+// Images beyond the fuzzers' block cap fail as out of memory (see block_cap.h).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "block_cap.h"
 #include "codecs/gif.h"
 #include "gif_fuzz_image.h"
+#include "hostapi/script_records.h"
 
 namespace {
 
@@ -48,11 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     std::uint8_t options = size ? data[size - 1] : 0;
+    std::int32_t request[tessel::GifInfoElements] = {};
+    request[0] =
+        std::int32_t((options & 2 ? tessel::GifBackgroundIndex : 0u) |
+                     (options & 4 ? tessel::GifTransparentIndex : 0u) | (options & 8 ? tessel::GifMinColourBits : 0u));
+    request[8] = options >> 4;
     tessel::GifInfo info;
-    info.flags = (options & 2 ? tessel::GifBackgroundIndex : 0u) | (options & 4 ? tessel::GifTransparentIndex : 0u) |
-                 (options & 8 ? tessel::GifMinColourBits : 0u);
-    info.minColourBits = options >> 4;
-    tessel::DibPtr dib = tessel::readGif(path, options & 1 ? &info : nullptr);
+    tessel::DibPtr dib =
+        options & 1 ? tessel::readGif(path, &info, tessel::gifRequestFromInts(request)) : tessel::readGif(path);
     if (dib) touchPixels(dib->bits, dib->imageBytes);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "block_cap.h"
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
+#include "hostapi/script_records.h"
 
 namespace {
 
@@ -30,21 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (tessel::StdioFile in = memoryFile(data, size)) {
         tessel::DibPtr dib = tessel::readPngStream(in.get());
         if (dib) {
-            tessel::PngInfo options;
-            options.flags = wordAt(data, size, size / 2) & 0x301FF;
-            options.transparent = std::int32_t(wordAt(data, size, size / 3));
-            options.background = std::int32_t(wordAt(data, size, size / 4));
-            options.gamma = 45455;
+            const std::int32_t options[tessel::PngInfoElements] = {std::int32_t(wordAt(data, size, size / 2) & 0x301FF),
+                                                                   0,
+                                                                   0,
+                                                                   45455,
+                                                                   std::int32_t(wordAt(data, size, size / 3)),
+                                                                   std::int32_t(wordAt(data, size, size / 4))};
             char comment[] = "a\r\nb";
-            tessel::writePngEx("/dev/null", dib.get(), options, comment);
+            tessel::writePngEx("/dev/null", dib.get(), tessel::pngInfoFromInts(options), comment);
         }
     }
     if (tessel::StdioFile in = memoryFile(data, size)) tessel::readPngAlphaStream(in.get());
     if (tessel::StdioFile in = memoryFile(data, size)) {
         tessel::PngInfo info;
-        info.flags = wordAt(data, size, size - 1 < 8 ? 0 : size - 4) & 0x3001E;
+        const auto request =
+            tessel::pngRequestFromInt(std::int32_t(wordAt(data, size, size - 1 < 8 ? 0 : size - 4) & 0x3001E));
         std::uint8_t header[40 + 256 * 4];
-        tessel::readPngInfoStream(in.get(), &info, header, sizeof header);
+        tessel::readPngInfoStream(in.get(), request, &info, header, sizeof header);
     }
     return 0;
 }

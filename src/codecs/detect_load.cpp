@@ -15,7 +15,7 @@ DibPtr readAs(ImageType type, const char *fileName) {
     case ImageBmp: return readBmp(fileName);
     case ImageJpeg: return readJpeg(fileName);
     case ImagePng: return readPng(fileName);
-    case ImageGif: return readGif(fileName, nullptr);
+    case ImageGif: return readGif(fileName);
     default: return fail(ErrUnsupportedType);
     }
 }

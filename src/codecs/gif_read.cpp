@@ -11,6 +11,7 @@
 #include "codecs/gif.h"
 #include "codecs/gif_io.h"
 #include "codecs/gif_rows.h"
+#include "core/colour.h"
 #include "core/error.h"
 
 namespace tessel {
@@ -23,19 +24,15 @@ struct GifReader {
     std::FILE *file = nullptr;
     std::uint8_t *scratch = nullptr; // header, then 256 colour entries
     GifInfo result;
-    std::uint32_t requests = 0;
-    std::int32_t minColourBits = 0;
+    GifReadRequest request;
     unsigned tableBits = 0; // bits of the colour table in force; 0 = none yet
     bool interlaced = false;
     int minCodeSize = 0;
 
     BitmapInfoHeader &header() { return *reinterpret_cast<BitmapInfoHeader *>(scratch); }
     RgbQuad *colours() { return reinterpret_cast<RgbQuad *>(scratch + sizeof(BitmapInfoHeader)); }
-    // Entry index of the scratch table as 0x00RRGGBB.
-    std::int32_t colourAt(unsigned index) {
-        const RgbQuad &q = colours()[index & 0xFF];
-        return std::int32_t(q.red) << 16 | std::int32_t(q.green) << 8 | q.blue;
-    }
+    // Entry index of the scratch table.
+    BgrPixel colourAt(std::uint32_t index) { return toBgr(colours()[index & 0xFF]); }
 };
 
 bool readBytes(std::FILE *file, void *to, std::size_t n) {
@@ -75,11 +72,8 @@ bool readScreen(GifReader &r) {
     r.result.screenWidth = gifU16(d);
     r.result.screenHeight = gifU16(d + 2);
     if (!(d[4] & 0x80)) return true;
-    r.result.flags |= GifBackground;
-    r.result.background = d[5];
-    if (r.requests & GifBackgroundIndex) r.result.flags |= GifBackgroundIndex;
     if (!readColourTable(r, (d[4] & 7u) + 1)) return false;
-    if (!(r.result.flags & GifBackgroundIndex)) r.result.background = r.colourAt(d[5]);
+    r.result.background = r.request.backgroundAsIndex ? byIndex(d[5]) : byColour(r.colourAt(d[5]));
     return true;
 }
 
@@ -87,11 +81,8 @@ bool readGraphicControl(GifReader &r) {
     std::uint8_t g[6];
     if (!readBytes(r.file, g, sizeof g)) return false;
     if (g[0] != 4 || g[5] != 0) return fail(ErrBadGifBlock);
-    if (g[1] & 1) {
-        r.result.flags |= GifTransparent;
-        r.result.transparent = g[4];
-        if (r.requests & GifTransparentIndex) r.result.flags |= GifTransparentIndex;
-    }
+    // The index until the image's own colour table, if any, is known.
+    if (g[1] & 1) r.result.transparent = byIndex(g[4]);
     return true;
 }
 
@@ -137,11 +128,12 @@ bool readImageDescriptor(GifReader &r) {
     h.biHeight = gifU16(d + 6);
     if (r.result.left != 0 || r.result.top != 0 || h.biWidth != r.result.screenWidth ||
         h.biHeight != r.result.screenHeight)
-        r.result.flags |= GifPlaced;
+        r.result.placed = true;
     r.interlaced = (d[8] & 0x40) != 0;
     if ((d[8] & 0x80) && !readColourTable(r, (d[8] & 7u) + 1)) return false;
-    if ((r.result.flags & GifTransparent) && !(r.result.flags & GifTransparentIndex))
-        r.result.transparent = r.colourAt(unsigned(r.result.transparent));
+    ColourOrIndex &transparent = r.result.transparent;
+    if (transparent.kind != ColourOrIndex::None && !r.request.transparentAsIndex)
+        transparent = byColour(r.colourAt(transparent.index));
     unsigned codeSize = 0;
     if (!readByte(r.file, &codeSize)) return false;
     r.minCodeSize = int(codeSize);
@@ -155,7 +147,7 @@ DibPtr decodeImage(GifReader &r) {
         bits = 8;
         h.biClrUsed = 256;
     }
-    if ((r.requests & GifMinColourBits) && bits <= r.minColourBits) bits = r.minColourBits;
+    if (bits <= r.request.minColourBits) bits = r.request.minColourBits;
     h.biSize = sizeof(BitmapInfoHeader);
     h.biPlanes = 1;
     h.biCompression = BiRgb;
@@ -169,7 +161,7 @@ DibPtr decodeImage(GifReader &r) {
 
 } // namespace
 
-DibPtr readGif(const char *fileName, GifInfo *info) {
+DibPtr readGif(const char *fileName, GifInfo *info, const GifReadRequest &request) {
     if (!fileName || !*fileName) return fail(ErrNoFileName);
     Buffer scratch = allocZeroedBuffer(ScratchBytes);
     if (!scratch) return fail(ErrOutOfMemory);
@@ -178,13 +170,11 @@ DibPtr readGif(const char *fileName, GifInfo *info) {
     GifReader r;
     r.file = file.get();
     r.scratch = scratch.get();
-    // Without a record to return colours in, the caller gets indices.
-    r.requests = info ? info->flags : GifBackgroundIndex | GifTransparentIndex;
-    r.minColourBits = info ? info->minColourBits : 0;
+    r.request = request;
     if (!readSignature(r) || !readScreen(r) || !readBlocksBeforeImage(r) || !readImageDescriptor(r)) return nullptr;
     DibPtr dib = decodeImage(r);
     if (!dib) return nullptr;
-    if (r.interlaced) r.result.flags |= GifInterlaced;
+    r.result.interlaced = r.interlaced;
     if (info) *info = r.result;
     return dib;
 }

@@ -35,7 +35,7 @@ unsigned bitsFor(std::uint32_t colourCount) {
 // GIF sizes are 16-bit; a larger image would be written with wrapped sizes, so it is refused.
 constexpr std::int32_t MaxGifSide = 65535;
 
-bool prepareImage(const DibHandle *source, const GifInfo &info, PreparedImage *out) {
+bool prepareImage(const DibHandle *source, std::int32_t minColourBits, PreparedImage *out) {
     if (dibHeader(source).biWidth > MaxGifSide || std::abs(dibHeader(source).biHeight) > MaxGifSide)
         return fail(ErrBadSize);
     unsigned sourceBits = std::min<unsigned>(dibHeader(source).biBitCount, 8);
@@ -45,8 +45,7 @@ bool prepareImage(const DibHandle *source, const GifInfo &info, PreparedImage *o
     std::uint32_t used = dibHeader(out->dib.get()).biClrUsed;
     out->colourCount = std::clamp<std::uint32_t>(used ? used : 1u << sourceBits, 1, 256);
     out->tableBits = bitsFor(out->colourCount);
-    if (info.flags & GifMinColourBits)
-        out->tableBits = std::max<std::int32_t>(std::int32_t(out->tableBits), std::min(info.minColourBits, 8));
+    out->tableBits = std::max<std::int32_t>(std::int32_t(out->tableBits), std::min(minColourBits, 8));
     out->minCodeSize = std::max<int>(int(out->tableBits), 2);
     return true;
 }
@@ -83,14 +82,14 @@ bool writePiece(std::FILE *file, const Piece &p) {
     return fail(ErrFileWrite);
 }
 
-// An index given by the script (clamped), or the first of the image's colours equal to a
-// 0x00RRGGBB colour (0 when none is).
-std::uint8_t colourIndex(const PreparedImage &image, std::int32_t value, bool isIndex) {
-    if (isIndex) return std::uint8_t(std::clamp(value, 0, 255));
+// The index of a colour in the prepared image's table: an index as given (the last a byte
+// holds at most), or the first of the image's colours equal to a colour; 0 when none is.
+std::uint8_t colourIndex(const PreparedImage &image, const ColourOrIndex &c) {
+    if (c.kind == ColourOrIndex::Index) return std::uint8_t(std::min<std::uint32_t>(c.index, 255));
+    if (c.kind == ColourOrIndex::None) return 0;
     const RgbQuad *palette = dibPalette(image.dib.get());
-    const BgrPixel wanted = toBgr(ScriptColour{std::uint32_t(value)});
     for (std::uint32_t i = 0; i < image.colourCount; ++i)
-        if (toBgr(palette[i]) == wanted) return std::uint8_t(i);
+        if (toBgr(palette[i]) == c.colour) return std::uint8_t(i);
     return 0;
 }
 
@@ -109,21 +108,17 @@ bool encodeImage(std::FILE *file, const PreparedImage &image, bool interlaced, b
 // Everything of a single-image file up to and including the minimum code size.
 Piece singleImageHead(const PreparedImage &image, const GifInfo &info) {
     const BitmapInfoHeader &h = dibHeader(image.dib.get());
-    bool placed = info.flags & GifPlaced, transparent = info.flags & GifTransparent;
+    const bool placed = info.placed, transparent = info.transparent.kind != ColourOrIndex::None;
     Piece p;
     p.text(transparent ? "GIF89a" : "GIF87a", 6);
     p.u16(placed ? info.screenWidth : std::uint32_t(h.biWidth))
         .u16(placed ? info.screenHeight : std::uint32_t(h.biHeight));
-    std::uint8_t background =
-        info.flags & GifBackground ? colourIndex(image, info.background, info.flags & GifBackgroundIndex) : 0;
-    p.add({std::uint8_t(0xF0 + image.tableBits - 1), background, aspectByte(h)});
+    p.add({std::uint8_t(0xF0 + image.tableBits - 1), colourIndex(image, info.background), aspectByte(h)});
     p.colourTable(image);
-    if (transparent)
-        p.add(
-            {0x21, 0xF9, 0x04, 0x01, 0, 0, colourIndex(image, info.transparent, info.flags & GifTransparentIndex), 0});
+    if (transparent) p.add({0x21, 0xF9, 0x04, 0x01, 0, 0, colourIndex(image, info.transparent), 0});
     p.add({0x2C}).u16(placed ? info.left : 0).u16(placed ? info.top : 0);
     p.u16(std::uint32_t(h.biWidth)).u16(std::uint32_t(h.biHeight));
-    p.add({std::uint8_t(info.flags & GifInterlaced ? 0x40 : 0x00), std::uint8_t(image.minCodeSize)});
+    p.add({std::uint8_t(info.interlaced ? 0x40 : 0x00), std::uint8_t(image.minCodeSize)});
     return p;
 }
 
@@ -135,17 +130,17 @@ bool finishFile(ReplacedFile *out) {
 
 } // namespace
 
-bool writeGif(const char *fileName, const DibHandle *dib, const GifInfo &info) {
+bool writeGif(const char *fileName, const DibHandle *dib, const GifWriteOptions &options) {
     if (!dib) return fail(ErrNoImage);
     if (!fileName || !*fileName) return fail(ErrNoFileName);
     PreparedImage image;
-    if (!prepareImage(dib, info, &image)) return false;
+    if (!prepareImage(dib, options.minColourBits, &image)) return false;
     ReplacedFile out;
     if (!openReplacement(fileName, &out)) return false;
     std::FILE *file = out.file.get();
-    std::int32_t dictionary = info.flags & GifDictionaryGiven ? info.dictionarySize : GifDefaultDictionarySize;
-    if (!writePiece(file, singleImageHead(image, info)) ||
-        !encodeImage(file, image, info.flags & GifInterlaced, !(info.flags & GifNoCompression), dictionary))
+    const std::int32_t dictionary = options.dictionarySize.value_or(GifDefaultDictionarySize);
+    if (!writePiece(file, singleImageHead(image, options.image)) ||
+        !encodeImage(file, image, options.image.interlaced, options.compress, dictionary))
         return false;
     return finishFile(&out);
 }
@@ -177,7 +172,7 @@ Piece frameHead(const PreparedImage &image, std::uint16_t delay) {
 
 bool writeFrame(std::FILE *file, const Frame &frame) {
     PreparedImage image;
-    return prepareImage(frame.dib, GifInfo(), &image) && writePiece(file, frameHead(image, frame.delay)) &&
+    return prepareImage(frame.dib, 0, &image) && writePiece(file, frameHead(image, frame.delay)) &&
            encodeImage(file, image, false, true, GifDefaultDictionarySize);
 }
 

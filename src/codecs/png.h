@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <optional>
+
+#include "codecs/colour_or_index.h"
 #include "core/dib.h"
-#include "tessel/options.h"
 
 namespace tessel {
 
@@ -19,32 +21,62 @@ DibPtr readPngStream(std::FILE *file);
 // non-zero writes Adam7. The image is never changed.
 bool writePng(const char *fileName, const DibHandle *dib, int interlaced);
 
-// What a PNG says about its image, and the extended writer's options; flags holds PngFlag bits,
-// shared by the extended writer (options) and the information query (request and result bits).
-// Colours are 0x00RRGGBB unless the matching index flag is set.
-struct PngInfo {
-    std::uint32_t flags = 0;
-    std::int32_t compressionLevel = 0;
-    std::int32_t filter = 0;
-    std::uint32_t gamma = 0;
-    std::int32_t transparent = 0;
-    std::int32_t background = 0;
+// How the extended writer stores its comment, if it writes one.
+enum class PngText : std::uint8_t { None, Plain, Compressed }; // none, tEXt, zTXt
+
+// The extended writer's options: the zlib level, the row filters (libpng's filter bits) and
+// gamma x 100000 (gAMA), each when given; a transparent colour (tRNS) and a background (bKGD),
+// each a colour or a palette index (an index past the palette writes nothing, and a colour
+// image writes colours only); a "Comment" text chunk; Adam7; a time stamp (tIME) of now.
+struct PngWriteOptions {
+    std::optional<std::int32_t> compressionLevel;
+    std::optional<std::int32_t> filter;
+    std::optional<std::uint32_t> gamma;
+    ColourOrIndex transparent;
+    ColourOrIndex background;
+    PngText comment = PngText::None;
+    bool interlaced = false;
+    bool timeStamp = false;
 };
 
-// writePng with options: zlib level, row filters, gAMA, a "Comment" text chunk (tEXt, or zTXt
-// with PngCommentCompressed), tIME, tRNS and bKGD by colour or palette index, interlacing.
-// comment may be null. The image is never changed; a comment that is written has its CR LF
-// pairs made LF in place, so the caller's text (a script's string) shows what was stored.
-bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, char *comment);
+// writePng with options; comment may be null. The image is never changed; a comment that is
+// written has its CR LF pairs made LF in place, so the caller's text (a script's string) shows
+// what was stored.
+bool writePngEx(const char *fileName, const DibHandle *dib, const PngWriteOptions &options, char *comment);
 // Removes every carriage return directly followed by a line feed, in place.
 void normaliseLineEnds(char *text);
 
-// What a PNG's header chunks say, without decoding the image: info (may be null) holds the
-// request bits on entry and the result on return; header (may be null) receives the 40-byte
-// header readPng would make (biSizeImage 0) and as much of its colour table as headerBytes
-// holds. The colour table is the one readPng makes (gamma-corrected for palette images).
-bool readPngInfo(const char *fileName, PngInfo *info, std::uint8_t *header, std::size_t headerBytes);
-bool readPngInfoStream(std::FILE *file, PngInfo *info, std::uint8_t *header, std::size_t headerBytes);
+// What the information query reports beside interlacing (always): the filter method, gamma,
+// the background and the transparent colour, each only when asked for; the last two as indices
+// of the image's colour table when asked so and the image has one.
+struct PngInfoRequest {
+    bool filter = false;
+    bool gamma = false;
+    bool background = false;
+    bool transparent = false;
+    bool backgroundAsIndex = false;
+    bool transparentAsIndex = false;
+};
+
+// What a PNG says about its image, as far as the request asked: a filter method other than 0,
+// gamma x 100000 (gAMA), the background (bKGD) and the transparent colour (tRNS; for an image
+// with a colour table, its first transparent entry, none when no entry is).
+struct PngInfo {
+    bool interlaced = false;
+    std::optional<std::int32_t> filter;
+    std::optional<std::uint32_t> gamma;
+    ColourOrIndex transparent;
+    ColourOrIndex background;
+};
+
+// What a PNG's header chunks say, without decoding the image: info (may be null) receives what
+// the request asks for; header (may be null) receives the 40-byte header readPng would make
+// (biSizeImage 0) and as much of its colour table as headerBytes holds. The colour table is the
+// one readPng makes (gamma-corrected for palette images).
+bool readPngInfo(const char *fileName, const PngInfoRequest &request, PngInfo *info, std::uint8_t *header,
+                 std::size_t headerBytes);
+bool readPngInfoStream(std::FILE *file, const PngInfoRequest &request, PngInfo *info, std::uint8_t *header,
+                       std::size_t headerBytes);
 
 // The alpha channel of a PNG that has one (colour types 4 and 6, 8 or 16 bits) as an 8-bit
 // grey image; ErrPngNoAlpha for any other file.

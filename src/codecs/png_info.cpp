@@ -12,42 +12,37 @@
 #include "codecs/file_owner.h"
 #include "codecs/png.h"
 #include "codecs/png_layout.h"
+#include "core/colour.h"
 #include "core/error.h"
 
 namespace tessel {
 namespace {
 
-std::int32_t scriptColour(const png_color_16 &c) { return (c.red & 255) << 16 | (c.green & 255) << 8 | (c.blue & 255); }
-std::int32_t scriptColour(const RgbQuad &q) { return q.red << 16 | q.green << 8 | q.blue; }
+// A chunk's colour as the image's pixels load: a 16-bit sample by its high byte, as the reader
+// reduces the samples, so that a reported transparent colour is the one its pixels hold.
+BgrPixel chunkColour(const png_color_16 &c, int bitDepth) {
+    const int shift = bitDepth == 16 ? 8 : 0;
+    return {std::uint8_t(c.blue >> shift), std::uint8_t(c.green >> shift), std::uint8_t(c.red >> shift)};
+}
 
 // The table index a grey level or palette value stands for.
 int greyIndex(const PngReader &r, unsigned level) { return r.bitDepth == 16 ? int(level >> 8) : int(level); }
 
-void reportPlainChunks(const PngReader &r, std::uint32_t request, PngInfo *out) {
+void reportPlainChunks(const PngReader &r, const PngInfoRequest &request, PngInfo *out) {
     png_structp png = r.libs.png;
     png_infop info = r.libs.info;
-    if (r.interlace != PNG_INTERLACE_NONE) out->flags |= PngInterlaced;
-    if ((request & PngFilter) && r.filter != 0) {
-        out->flags |= PngFilter;
-        out->filter = r.filter;
-    }
+    out->interlaced = r.interlace != PNG_INTERLACE_NONE;
+    if (request.filter && r.filter != 0) out->filter = r.filter;
     double gamma = 0;
-    if ((request & PngGamma) && png_get_gAMA(png, info, &gamma)) {
-        out->flags |= PngGamma;
-        out->gamma = std::uint32_t(std::floor(gamma * 100000 + .5));
-    }
+    if (request.gamma && png_get_gAMA(png, info, &gamma)) out->gamma = std::uint32_t(std::floor(gamma * 100000 + .5));
     png_color_16p background = nullptr;
-    if ((request & PngBackground) && png_get_bKGD(png, info, &background)) {
-        out->flags |= PngBackground;
-        out->background = scriptColour(*background);
-    }
+    if (request.background && png_get_bKGD(png, info, &background))
+        out->background = byColour(chunkColour(*background, r.bitDepth));
     png_bytep alpha = nullptr;
     int count = 0;
     png_color_16p colour = nullptr;
-    if ((request & PngTransparent) && png_get_tRNS(png, info, &alpha, &count, &colour)) {
-        out->flags |= PngTransparent;
-        out->transparent = colour ? scriptColour(*colour) : 0;
-    }
+    if (request.transparent && png_get_tRNS(png, info, &alpha, &count, &colour))
+        out->transparent = byColour(colour ? chunkColour(*colour, r.bitDepth) : BgrPixel{0, 0, 0});
 }
 
 // The first transparent table entry, or -1: a palette's first alpha of 0, a grey image's
@@ -67,28 +62,20 @@ int transparentEntry(const PngReader &r, int entries) {
 }
 
 // Background and transparent colour in terms of the colour table.
-void reportByTable(const PngReader &r, std::uint32_t request, const RgbQuad *table, int entries, PngInfo *out) {
+// An entry past the table reads as black.
+void reportByTable(const PngReader &r, const PngInfoRequest &request, const RgbQuad *table, int entries, PngInfo *out) {
     png_color_16p background = nullptr;
-    if ((out->flags & PngBackground) && png_get_bKGD(r.libs.png, r.libs.info, &background)) {
+    if (out->background.kind != ColourOrIndex::None && png_get_bKGD(r.libs.png, r.libs.info, &background)) {
         const int index = r.colourType == PNG_COLOR_TYPE_PALETTE ? background->index : greyIndex(r, background->gray);
-        if (request & PngBackgroundIndex) {
-            out->flags |= PngBackgroundIndex;
-            out->background = index;
-        } else {
-            out->background = index < entries ? scriptColour(table[index]) : 0;
-        }
+        out->background = request.backgroundAsIndex
+                              ? byIndex(std::uint32_t(index))
+                              : byColour(index < entries ? toBgr(table[index]) : BgrPixel{0, 0, 0});
     }
-    if (!(out->flags & PngTransparent)) return;
+    if (out->transparent.kind == ColourOrIndex::None) return;
     const int j = transparentEntry(r, entries);
-    if (j < 0) {
-        out->flags &= ~std::uint32_t(PngTransparent);
-        out->transparent = 0;
-    } else if (request & PngTransparentIndex) {
-        out->flags |= PngTransparentIndex;
-        out->transparent = j;
-    } else {
-        out->transparent = scriptColour(table[j]);
-    }
+    out->transparent = j < 0                        ? ColourOrIndex{}
+                       : request.transparentAsIndex ? byIndex(std::uint32_t(j))
+                                                    : byColour(toBgr(table[j]));
 }
 
 void writeHeader(const PngReader &r, const RgbQuad *table, std::uint32_t entries, std::uint8_t *header,
@@ -111,7 +98,8 @@ void writeHeader(const PngReader &r, const RgbQuad *table, std::uint32_t entries
 
 } // namespace
 
-bool readPngInfo(const char *fileName, PngInfo *info, std::uint8_t *header, std::size_t headerBytes) {
+bool readPngInfo(const char *fileName, const PngInfoRequest &request, PngInfo *info, std::uint8_t *header,
+                 std::size_t headerBytes) {
     if (!fileName) return fail(ErrNoFileName);
     StdioFile file = openFile(fileName, "rb");
     if (!file) {
@@ -119,11 +107,11 @@ bool readPngInfo(const char *fileName, PngInfo *info, std::uint8_t *header, std:
         if (header) std::memset(header, 0, headerBytes);
         return fail(ErrFileOpen);
     }
-    return readPngInfoStream(file.get(), info, header, headerBytes);
+    return readPngInfoStream(file.get(), request, info, header, headerBytes);
 }
 
-bool readPngInfoStream(std::FILE *file, PngInfo *info, std::uint8_t *header, std::size_t headerBytes) {
-    const std::uint32_t request = info ? info->flags : 0;
+bool readPngInfoStream(std::FILE *file, const PngInfoRequest &request, PngInfo *info, std::uint8_t *header,
+                       std::size_t headerBytes) {
     PngInfo out;
     if (info) *info = out;
     if (header) std::memset(header, 0, headerBytes);

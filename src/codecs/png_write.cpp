@@ -1,5 +1,5 @@
 // PNG writer: 1-, 4- and 8-bit images as palette files, every other depth of 16 bits or more as
-// 8-bit RGB, with the options of the PngInfo record. The plain writer is the extended one with
+// 8-bit RGB, with the extended writer's options. The plain writer is the extended one with
 // no options.
 // libpng reads the rows straight out of the image (palette rows are already packed the way
 // PNG stores them, colour rows are swapped from BGR by libpng), so nothing is copied per row.
@@ -25,7 +25,7 @@ struct PngWriter {
     Array<png_bytep> rows;
     Array<png_color> palette;
     int paletteCount = 0;
-    PngInfo options;
+    PngWriteOptions options;
     char *comment = nullptr;  // normalised, or null for none
     png_byte alpha[256] = {}; // tRNS table for palette images
 };
@@ -65,15 +65,11 @@ bool prepareRows(PngWriter *w) {
     return true;
 }
 
-// Colours in the record are 0x00RRGGBB.
-BgrPixel recordColour(std::int32_t colour) { return toBgr(ScriptColour{std::uint32_t(colour)}); }
-bool sameColour(const png_color &c, std::int32_t colour) {
-    return BgrPixel{c.blue, c.green, c.red} == recordColour(colour);
-}
+bool sameColour(const png_color &c, BgrPixel colour) { return BgrPixel{c.blue, c.green, c.red} == colour; }
 
 void setHeader(PngWriter *w) {
     const BitmapInfoHeader &h = dibHeader(w->source);
-    const int interlace = (w->options.flags & PngInterlaced) ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    const int interlace = w->options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     const bool palette = isPaletteDepth(h.biBitCount);
     png_set_IHDR(w->libs.png, w->libs.info, png_uint_32(h.biWidth), png_uint_32(h.biHeight), palette ? h.biBitCount : 8,
                  palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -88,16 +84,16 @@ void setHeader(PngWriter *w) {
 }
 
 void setTextAndTime(PngWriter *w) {
-    if ((w->options.flags & PngComment) && w->comment) {
+    if (w->comment) {
         png_text text{};
         text.compression =
-            (w->options.flags & PngCommentCompressed) ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
+            w->options.comment == PngText::Compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
         text.key = const_cast<png_charp>("Comment");
         text.text = w->comment;
         text.text_length = std::strlen(w->comment);
         png_set_text(w->libs.png, w->libs.info, &text, 1);
     }
-    if (w->options.flags & PngTime) {
+    if (w->options.timeStamp) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
         if (localtime_r(&now, &local)) {
@@ -108,45 +104,48 @@ void setTextAndTime(PngWriter *w) {
     }
 }
 
+// An index as given, or the first palette entry of a colour (the palette's size when none is).
+std::uint32_t paletteEntry(const PngWriter *w, const ColourOrIndex &c) {
+    if (c.kind == ColourOrIndex::Index) return c.index;
+    int i = 0;
+    while (i < w->paletteCount && !sameColour(w->palette[i], c.colour)) ++i;
+    return std::uint32_t(i);
+}
+
 // bKGD and tRNS of a palette image: by index (within the palette) or by colour.
 void setPaletteExtras(PngWriter *w) {
-    const PngInfo &o = w->options;
+    const PngWriteOptions &o = w->options;
     const int n = w->paletteCount;
-    if (o.flags & PngBackground) {
-        int index = (o.flags & PngBackgroundIndex) ? (o.background & 255) : -1;
-        for (int i = 0; index < 0 && i < n; ++i)
-            if (sameColour(w->palette[i], o.background)) index = i;
-        if (index >= 0 && index < n) {
+    if (o.background.kind != ColourOrIndex::None) {
+        const std::uint32_t index = paletteEntry(w, o.background);
+        if (index < std::uint32_t(n)) {
             png_color_16 bkgd{png_byte(index), 0, 0, 0, 0};
             png_set_bKGD(w->libs.png, w->libs.info, &bkgd);
         }
     }
-    if (!(o.flags & PngTransparent)) return;
+    if (o.transparent.kind == ColourOrIndex::None) return;
     int count = n;
-    if (o.flags & PngTransparentIndex) {
-        const std::uint32_t p = std::uint32_t(o.transparent);
+    if (o.transparent.kind == ColourOrIndex::Index) {
+        const std::uint32_t p = o.transparent.index;
         if (p >= std::uint32_t(n)) return;
         count = int(p) + 1;
         for (int i = 0; i < count; ++i) w->alpha[i] = i == int(p) ? 0 : 255;
     } else {
-        for (int i = 0; i < n; ++i) w->alpha[i] = sameColour(w->palette[i], o.transparent) ? 0 : 255;
+        for (int i = 0; i < n; ++i) w->alpha[i] = sameColour(w->palette[i], o.transparent.colour) ? 0 : 255;
     }
     png_set_tRNS(w->libs.png, w->libs.info, w->alpha, count, nullptr);
 }
 
 // bKGD and tRNS of a colour image: only the colour forms write anything.
 void setColourExtras(PngWriter *w) {
-    const PngInfo &o = w->options;
-    auto colour16 = [](std::int32_t c) {
-        const BgrPixel p = recordColour(c);
-        return png_color_16{0, p.red, p.green, p.blue, 0};
-    };
-    if ((o.flags & PngBackground) && !(o.flags & PngBackgroundIndex)) {
-        png_color_16 bkgd = colour16(o.background);
+    const PngWriteOptions &o = w->options;
+    auto colour16 = [](BgrPixel p) { return png_color_16{0, p.red, p.green, p.blue, 0}; };
+    if (o.background.kind == ColourOrIndex::Colour) {
+        png_color_16 bkgd = colour16(o.background.colour);
         png_set_bKGD(w->libs.png, w->libs.info, &bkgd);
     }
-    if ((o.flags & PngTransparent) && !(o.flags & PngTransparentIndex)) {
-        png_color_16 trns = colour16(o.transparent);
+    if (o.transparent.kind == ColourOrIndex::Colour) {
+        png_color_16 trns = colour16(o.transparent.colour);
         png_set_tRNS(w->libs.png, w->libs.info, nullptr, 1, &trns);
     }
 }
@@ -157,10 +156,10 @@ bool encodePng(PngWriter *w) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, w->file);
     setHeader(w);
-    const PngInfo &o = w->options;
-    if (o.flags & PngCompressionLevel) png_set_compression_level(png, o.compressionLevel);
-    if (o.flags & PngFilter) png_set_filter(png, PNG_FILTER_TYPE_BASE, o.filter);
-    if (o.flags & PngGamma) png_set_gAMA(png, w->libs.info, o.gamma * 0.00001);
+    const PngWriteOptions &o = w->options;
+    if (o.compressionLevel) png_set_compression_level(png, *o.compressionLevel);
+    if (o.filter) png_set_filter(png, PNG_FILTER_TYPE_BASE, *o.filter);
+    if (o.gamma) png_set_gAMA(png, w->libs.info, *o.gamma * 0.00001);
     setTextAndTime(w);
     if (isPaletteDepth(dibHeader(w->source).biBitCount))
         setPaletteExtras(w);
@@ -183,12 +182,12 @@ void normaliseLineEnds(char *text) {
 }
 
 bool writePng(const char *fileName, const DibHandle *dib, int interlaced) {
-    PngInfo options;
-    options.flags = interlaced ? std::uint32_t(PngInterlaced) : 0u;
+    PngWriteOptions options;
+    options.interlaced = interlaced != 0;
     return writePngEx(fileName, dib, options, nullptr);
 }
 
-bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &options, char *comment) {
+bool writePngEx(const char *fileName, const DibHandle *dib, const PngWriteOptions &options, char *comment) {
     if (!fileName) return fail(ErrNoFileName);
     if (!dib) return fail(ErrNoImage);
     CodecSource source;
@@ -196,7 +195,7 @@ bool writePngEx(const char *fileName, const DibHandle *dib, const PngInfo &optio
     PngWriter writer;
     writer.source = source.dib;
     writer.options = options;
-    if ((options.flags & PngComment) && comment) {
+    if (options.comment != PngText::None && comment) {
         normaliseLineEnds(comment);
         writer.comment = comment;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/colour.h"
 #include "core/dib.h"
 
 namespace tessel {
@@ -10,9 +11,9 @@ namespace tessel {
 // Moves every colour toward its grey value by strength 0 ... 255. False only for no image.
 bool grayDib(DibHandle *dib, std::int32_t strength);
 
-// A repaint pair in packed form (red in bits 0-7, green 8-15, blue 16-23).
+// A repaint pair: pixels of colour `from` take colour `to`.
 struct RepaintPair {
-    std::uint32_t from, to;
+    ColourRef from, to;
 };
 // Replaces exact colours. Palette, 16- and 32-bit images take the first matching pair,
 // 24-bit pixels the last; colours are always compared as they were before the call.

@@ -13,7 +13,7 @@ namespace {
 void buildGreenBlue(std::uint64_t *bits, const RepaintPair *pairs, std::int32_t count) {
     std::fill(bits, bits + GreenBlueWords, std::uint64_t(0));
     for (std::int32_t i = 0; i < count; ++i) {
-        unsigned key = (pairs[i].from >> 8) & 0xFFFF;
+        unsigned key = (pairs[i].from.value >> 8) & 0xFFFF;
         bits[key >> 6] |= std::uint64_t(1) << (key & 63);
     }
 }
@@ -22,7 +22,7 @@ void buildGreenBlue(std::uint64_t *bits, const RepaintPair *pairs, std::int32_t 
 void buildIndex(PairIndex &index, const RepaintPair *pairs, std::int32_t count, bool lastWins) {
     std::fill(std::begin(index.slot), std::end(index.slot), std::uint16_t(0));
     for (std::int32_t i = 0; i < count; ++i) {
-        unsigned s = slotOf(pairs[i].from);
+        unsigned s = slotOf(pairs[i].from.value);
         while (index.slot[s] && pairs[index.slot[s] - 1].from != pairs[i].from) s = (s + 1) & (IndexSlots - 1);
         if (!index.slot[s] || lastWins) index.slot[s] = std::uint16_t(i + 1);
     }

@@ -46,15 +46,15 @@ struct RepaintOp {
         return greenBlue[key >> 6] >> (key & 63) & 1;
     }
 
-    const RepaintPair *find(std::uint32_t colour) const {
+    const RepaintPair *find(ColourRef colour) const {
         if (index) {
-            for (unsigned s = slotOf(colour); index->slot[s]; s = (s + 1) & (IndexSlots - 1))
-                if (pairs[index->slot[s] - 1].from == colour) return &pairs[index->slot[s] - 1];
+            for (unsigned s = slotOf(colour.value); index->slot[s]; s = (s + 1) & (IndexSlots - 1))
+                if (pairs[index->slot[s] - 1].from.value == colour.value) return &pairs[index->slot[s] - 1];
             return nullptr;
         }
         const RepaintPair *found = nullptr;
         for (std::int32_t i = 0; i < count; ++i) {
-            if (pairs[i].from != colour) continue;
+            if (pairs[i].from.value != colour.value) continue;
             found = &pairs[i];
             if (!lastWins) break;
         }
@@ -62,11 +62,11 @@ struct RepaintOp {
     }
 
     bool operator()(std::uint8_t &r, std::uint8_t &g, std::uint8_t &b) const {
-        const RepaintPair *p = find(std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16);
+        const RepaintPair *p = find(ColourRef{std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16});
         if (!p) return false;
-        r = std::uint8_t(p->to);
-        g = std::uint8_t(p->to >> 8);
-        b = std::uint8_t(p->to >> 16);
+        r = std::uint8_t(p->to.value);
+        g = std::uint8_t(p->to.value >> 8);
+        b = std::uint8_t(p->to.value >> 16);
         return true;
     }
 

@@ -21,7 +21,7 @@ TESSEL_TARGET_AVX2 void setUp(ChannelSets &s, const RepaintPair *pairs, std::int
     alignas(32) std::uint8_t bits[3][32] = {};
     for (std::int32_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c) {
-            unsigned v = (pairs[i].from >> (16 - 8 * c)) & 255; // blue is the third byte of a colour
+            unsigned v = (pairs[i].from.value >> (16 - 8 * c)) & 255; // blue is the third byte of a colour
             bits[c][v >> 3] |= std::uint8_t(1u << (v & 7));
         }
     for (int c = 0; c < 3; ++c) {

@@ -23,13 +23,16 @@ bool turnDib(DibHandle *dib, std::int32_t degrees);
 // colour; the result is 24-bit.
 bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, BgrPixel background);
 
-// What a paste reads and where it writes (positions count from the top-left as displayed).
+// What a paste reads and where it writes (positions count from the top-left as displayed), and
+// what its mode combines by; each mode reads only its own field.
 struct PasteRequest {
     std::int32_t x, y, width, height; // destination position and size (negative size mirrors)
     std::int32_t sourceX, sourceY;
     PasteMode mode;
-    std::int32_t param;    // blend percentage, 0x00BBGGRR key or fade width, by mode
-    const DibHandle *mask; // alpha mask: the mask image, or nullptr for none
+    std::int32_t blendPercent; // PasteBlend: the destination's weight, 0 ... 100
+    BgrPixel colourKey;        // PasteColourKey: source pixels of this colour are left out
+    std::int32_t fadeWidth;    // PasteEdgeFade: the width of the faded border, 0 or more
+    const DibHandle *mask;     // PasteAlphaMask: the mask image, or nullptr for none
 };
 bool pasteDib(DibHandle *destination, const DibHandle *source, const PasteRequest &request);
 

@@ -17,7 +17,8 @@ namespace {
 
 // What every combiner knows of the paste.
 struct PasteContext {
-    std::int32_t param;
+    std::int32_t blendPercent, fadeWidth;
+    BgrPixel colourKey;
     std::int32_t left, top, right, bottom; // the unclipped rectangle, inclusive
     const DibHandle *mask;
     std::uint8_t fadeWeights[256]; // edge fade: the destination's weight at the nearest distances
@@ -67,14 +68,11 @@ constexpr auto maskBytes = WideLoop<maskLoop>::run;
 void pasteCopy(const PasteContext &, const PasteRun &r) { std::memcpy(r.out, r.in, 3 * std::size_t(r.count)); }
 
 void pasteBlend(const PasteContext &c, const PasteRun &r) {
-    blendBytes(r.out, r.in, 3 * std::size_t(r.count), std::uint32_t(c.param));
+    blendBytes(r.out, r.in, 3 * std::size_t(r.count), std::uint32_t(c.blendPercent));
 }
 
-// The key is a packed colour; one with bits above 23 set matches no pixel.
 void pasteColorKey(const PasteContext &c, const PasteRun &r) {
-    auto key = std::uint32_t(c.param);
-    if (key > 0xFFFFFF) return pasteCopy(c, r);
-    const BgrPixel k = toBgr(ColourRef{key});
+    const BgrPixel k = c.colourKey;
     auto keyed = [&](std::int32_t p) {
         const std::uint8_t *s = r.in + 3 * std::size_t(p);
         return s[0] == k.blue && s[1] == k.green && s[2] == k.red;
@@ -90,11 +88,11 @@ void pasteColorKey(const PasteContext &c, const PasteRun &r) {
 // The destination's weight at a distance below the border width e.
 std::uint32_t fadeWeight(const PasteContext &c, std::int64_t dist) {
     if (dist < std::int64_t(sizeof c.fadeWeights)) return c.fadeWeights[dist];
-    return std::uint32_t(100 - ((dist + 1) * 100) / (std::int64_t(c.param) + 1));
+    return std::uint32_t(100 - ((dist + 1) * 100) / (std::int64_t(c.fadeWidth) + 1));
 }
 
 void fillFadeWeights(PasteContext *c) {
-    std::int64_t e = c->param;
+    std::int64_t e = c->fadeWidth;
     for (std::int64_t dist = 0; dist < std::min<std::int64_t>(e, sizeof c->fadeWeights); ++dist)
         c->fadeWeights[dist] = std::uint8_t(100 - ((dist + 1) * 100) / (e + 1));
 }
@@ -107,7 +105,7 @@ std::int64_t distance(std::int64_t v, std::int32_t low, std::int32_t high) {
 // row's weight when the row lies in the border, the plain source otherwise. The others lie
 // nearer a side edge than to the top or bottom and take the weight of their own distance.
 void pasteEdgeFade(const PasteContext &c, const PasteRun &r) {
-    std::int64_t e = c.param, distY = distance(r.destY, c.top, c.bottom), inner = std::min(distY, e);
+    std::int64_t e = c.fadeWidth, distY = distance(r.destY, c.top, c.bottom), inner = std::min(distY, e);
     std::int64_t first = std::max<std::int64_t>(r.destX, c.left + inner);
     std::int64_t last = std::min<std::int64_t>(std::int64_t(r.destX) + r.count - 1, c.right - inner);
     for (std::int32_t p = 0; p < r.count; ++p) {
@@ -230,7 +228,7 @@ bool planPaste(const BitmapInfoHeader &d, const BitmapInfoHeader &src, const Pas
     *s = Span{r.x, r.y, 0, 0, wrap(r.sourceX, src.biWidth), wrap(r.sourceY, src.biHeight)};
     s->width = limitSize(r.width, src.biWidth - s->sx);
     s->height = limitSize(r.height, src.biHeight - s->sy);
-    *base = PasteContext{r.param, r.x, r.y, 0, 0, r.mask, {}};
+    *base = PasteContext{r.blendPercent, r.fadeWidth, r.colourKey, r.x, r.y, 0, 0, r.mask, {}};
     std::int64_t right = std::int64_t(r.x) + std::abs(s->width) - 1,
                  bottom = std::int64_t(r.y) + std::abs(s->height) - 1;
     if (right < 0 || bottom < 0) return fail(ErrPasteOutside);

@@ -17,16 +17,17 @@ struct ColourArg {
     static Value read(ArgReader &r) { return pixelFromScript(fetchIntOr(r.call, 0)); }
 };
 
-// The script's mode number (anything unknown copies) and the parameter as its mode reads it;
-// false with the error set for an unknown mask handle.
-bool adjustPaste(std::int32_t mode, PasteRequest *r) {
+// The script's mode number (anything unknown copies) and the parameter as its mode reads it: a
+// percentage, a 0x00RRGGBB colour, a width or a mask handle (0 for none); false with the error
+// set for an unknown mask handle.
+bool adjustPaste(std::int32_t mode, std::int32_t param, PasteRequest *r) {
     r->mode = mode >= PasteCopy && mode <= PasteAlphaMask ? PasteMode(mode) : PasteCopy;
     switch (r->mode) {
-    case PasteBlend: r->param = std::clamp(r->param, 0, 100); break;
-    case PasteColourKey: r->param = std::int32_t(colourRefFromScript(r->param)); break;
-    case PasteEdgeFade: r->param = std::max(r->param, 0); break;
+    case PasteBlend: r->blendPercent = std::clamp(param, 0, 100); break;
+    case PasteColourKey: r->colourKey = pixelFromScript(param); break;
+    case PasteEdgeFade: r->fadeWidth = std::max(param, 0); break;
     case PasteAlphaMask:
-        if (r->param != 0 && !(r->mask = lookupHandle(r->param))) return fail(ErrNoImage);
+        if (param != 0 && !(r->mask = lookupHandle(param))) return fail(ErrNoImage);
         break;
     case PasteCopy: break;
     }
@@ -43,6 +44,6 @@ TS_EXPORT_FUNCTION(ts_PasteDIB) {
     auto [e, destination, x, y, width, height, source, sourceX, sourceY, mode, param] =
         readArgs<ImageArg, Int, Int, Int, Int, ImageArg, Int, Int, Int, Int>(call);
     if (e) return e;
-    PasteRequest r{x, y, width, height, sourceX, sourceY, PasteCopy, param, nullptr};
-    return exportResult(adjustPaste(mode, &r) && pasteDib(destination, source, r));
+    PasteRequest r{x, y, width, height, sourceX, sourceY, PasteCopy, 0, {}, 0, nullptr};
+    return exportResult(adjustPaste(mode, param, &r) && pasteDib(destination, source, r));
 }

@@ -31,12 +31,12 @@ bool writeAnimation(const char *fileName, const VarArg &handles, std::int32_t fr
     return frames && writeGifAnimation(fileName, {frames.get(), std::size_t(frameCount)}, std::uint16_t(delay));
 }
 
-DibPtr readFirstImage(const char *fileName) { return readGif(fileName, nullptr); }
+DibPtr readFirstImage(const char *fileName) { return readGif(fileName); }
 
 bool writeGifInterlaced(const char *fileName, const DibHandle *dib, std::int32_t interlaced) {
-    GifInfo info;
-    info.flags = interlaced ? std::uint32_t(GifInterlaced) : 0u;
-    return writeGif(fileName, dib, info);
+    GifWriteOptions options;
+    options.image.interlaced = interlaced != 0;
+    return writeGif(fileName, dib, options);
 }
 
 bool writeGifFromArray(const char *fileName, const DibHandle *dib, const VarArg &infoArray) {
@@ -55,8 +55,8 @@ TS_EXPORT_FUNCTION(ts_GIFtoDIBex) {
     if (e) return e;
     std::int32_t values[GifInfoElements];
     readInts(infoArray, values, GifInfoElements);
-    GifInfo info = gifRequestFromInts(values);
-    std::int32_t ret = storeHandle(call, result, readGif(fileName, &info));
+    GifInfo info;
+    std::int32_t ret = storeHandle(call, result, readGif(fileName, &info, gifRequestFromInts(values)));
     if (ret == 0) {
         gifInfoToInts(info, values);
         writeInts(infoArray, values, std::min(GifInfoElements, intCapacity(infoArray)));

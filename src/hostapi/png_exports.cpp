@@ -53,8 +53,7 @@ std::int32_t queryPng(HostCallInfo *call, const char *fileName, VarArg &info, Va
     Buffer scratch = allocBuffer(InfoHeaderBytes);
     if (!scratch) return exportResult(fail(ErrOutOfMemory));
     PngInfo record;
-    record.flags = std::uint32_t(request);
-    if (!readPngInfo(fileName, &record, scratch.get(), InfoHeaderBytes)) return -1;
+    if (!readPngInfo(fileName, pngRequestFromInt(request), &record, scratch.get(), InfoHeaderBytes)) return -1;
     std::int32_t infoInts[PngInfoElements];
     pngInfoToInts(record, infoInts);
     writeInts(info, infoInts, std::min(PngInfoElements, intCapacity(info)));

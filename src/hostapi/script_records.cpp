@@ -1,5 +1,6 @@
 #include "hostapi/script_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/colour.h"
@@ -54,43 +55,68 @@ void paletteToScript(const std::uint8_t *quads, std::int32_t count, void *colour
     }
 }
 
-std::uint32_t colourRefFromScript(std::int32_t colour) {
-    return toColourRef(ScriptColour{std::uint32_t(colour)}).value;
-}
+ColourRef colourRefFromScript(std::int32_t colour) { return toColourRef(ScriptColour{std::uint32_t(colour)}); }
 std::int32_t scriptFromColourRef(std::uint32_t colour) { return std::int32_t(toScriptColour(ColourRef{colour}).value); }
 BgrPixel pixelFromScript(std::int32_t colour) { return toBgr(ScriptColour{std::uint32_t(colour)}); }
 
+namespace {
+
+bool has(std::int32_t flags, std::uint32_t flag) { return (std::uint32_t(flags) & flag) != 0; }
+std::uint32_t bitIf(bool on, std::uint32_t flag) { return on ? flag : 0u; }
+
+// A colour of an info array: none unless the flag `given` is set; then the value is the index
+// the export's rule makes of it where the flag `isIndex` is set, else a colour.
+ColourOrIndex colourOrIndex(std::int32_t flags, std::uint32_t given, std::uint32_t isIndex, std::int32_t value,
+                            std::uint32_t index) {
+    if (!has(flags, given)) return {};
+    return has(flags, isIndex) ? byIndex(index) : byColour(pixelFromScript(value));
+}
+
+// The flag bits saying how a colour is given, and its value as the array holds it.
+std::uint32_t colourFlags(const ColourOrIndex &c, std::uint32_t given, std::uint32_t isIndex) {
+    return c.kind == ColourOrIndex::None ? 0u : c.kind == ColourOrIndex::Index ? given | isIndex : given;
+}
+std::int32_t colourValue(const ColourOrIndex &c) {
+    return c.kind == ColourOrIndex::Colour  ? std::int32_t(toScriptColour(c.colour).value)
+           : c.kind == ColourOrIndex::Index ? std::int32_t(c.index)
+                                            : 0;
+}
+
+} // namespace
+
 void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]) {
-    out[0] = std::int32_t(info.flags);
-    out[1] = info.transparent;
-    out[2] = info.background;
+    out[0] = std::int32_t(bitIf(info.placed, GifPlaced) | bitIf(info.interlaced, GifInterlaced) |
+                          colourFlags(info.transparent, GifTransparent, GifTransparentIndex) |
+                          colourFlags(info.background, GifBackground, GifBackgroundIndex));
+    out[1] = colourValue(info.transparent);
+    out[2] = colourValue(info.background);
     out[3] = info.screenWidth;
     out[4] = info.screenHeight;
     out[5] = info.left;
     out[6] = info.top;
-    out[7] = info.dictionarySize;
-    out[8] = info.minColourBits;
+    out[7] = out[8] = 0;
 }
 
-GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]) {
-    GifInfo info;
-    info.flags = std::uint32_t(in[0]);
-    info.transparent = in[1];
-    info.background = in[2];
-    info.screenWidth = std::uint16_t(in[3]);
-    info.screenHeight = std::uint16_t(in[4]);
-    info.left = std::uint16_t(in[5]);
-    info.top = std::uint16_t(in[6]);
-    info.dictionarySize = in[7];
-    info.minColourBits = in[8];
-    return info;
+GifWriteOptions gifInfoFromInts(const std::int32_t in[GifInfoElements]) {
+    const std::int32_t flags = in[0];
+    auto index = [](std::int32_t v) { return std::uint32_t(std::clamp(v, 0, 255)); };
+    GifWriteOptions o;
+    o.image.screenWidth = std::uint16_t(in[3]);
+    o.image.screenHeight = std::uint16_t(in[4]);
+    o.image.left = std::uint16_t(in[5]);
+    o.image.top = std::uint16_t(in[6]);
+    o.image.placed = has(flags, GifPlaced);
+    o.image.interlaced = has(flags, GifInterlaced);
+    o.image.transparent = colourOrIndex(flags, GifTransparent, GifTransparentIndex, in[1], index(in[1]));
+    o.image.background = colourOrIndex(flags, GifBackground, GifBackgroundIndex, in[2], index(in[2]));
+    if (has(flags, GifDictionaryGiven)) o.dictionarySize = in[7];
+    o.compress = !has(flags, GifNoCompression);
+    o.minColourBits = has(flags, GifMinColourBits) ? in[8] : 0;
+    return o;
 }
 
-GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]) {
-    GifInfo info;
-    info.flags = std::uint32_t(in[0]);
-    info.minColourBits = in[8];
-    return info;
+GifReadRequest gifRequestFromInts(const std::int32_t in[GifInfoElements]) {
+    return {has(in[0], GifBackgroundIndex), has(in[0], GifTransparentIndex), has(in[0], GifMinColourBits) ? in[8] : 0};
 }
 
 PaletteChoice decodePaletteOption(std::int32_t option) {
@@ -111,17 +137,37 @@ DitherChoice decodeDitherOption(std::int32_t option) {
     return DitherChoice{DitherFloydSteinberg, SinglePass};
 }
 
-PngInfo pngInfoFromInts(const std::int32_t in[PngInfoElements]) {
-    return {std::uint32_t(in[0]), in[1] & 0xFFFF, in[2], std::uint32_t(in[3]), in[4], in[5]};
+PngWriteOptions pngInfoFromInts(const std::int32_t in[PngInfoElements]) {
+    const std::int32_t flags = in[0];
+    PngWriteOptions o;
+    if (has(flags, PngCompressionLevel)) o.compressionLevel = in[1] & 0xFFFF;
+    if (has(flags, PngFilter)) o.filter = in[2];
+    if (has(flags, PngGamma)) o.gamma = std::uint32_t(in[3]);
+    o.transparent = colourOrIndex(flags, PngTransparent, PngTransparentIndex, in[4], std::uint32_t(in[4]));
+    o.background = colourOrIndex(flags, PngBackground, PngBackgroundIndex, in[5], std::uint32_t(in[5]) & 255);
+    o.comment = !has(flags, PngComment)            ? PngText::None
+                : has(flags, PngCommentCompressed) ? PngText::Compressed
+                                                   : PngText::Plain;
+    o.interlaced = has(flags, PngInterlaced);
+    o.timeStamp = has(flags, PngTime);
+    return o;
+}
+
+PngInfoRequest pngRequestFromInt(std::int32_t flags) {
+    return {has(flags, PngFilter),      has(flags, PngGamma),           has(flags, PngBackground),
+            has(flags, PngTransparent), has(flags, PngBackgroundIndex), has(flags, PngTransparentIndex)};
 }
 
 void pngInfoToInts(const PngInfo &info, std::int32_t out[PngInfoElements]) {
-    out[0] = std::int32_t(info.flags);
+    out[0] = std::int32_t(bitIf(info.interlaced, PngInterlaced) | bitIf(info.filter.has_value(), PngFilter) |
+                          bitIf(info.gamma.has_value(), PngGamma) |
+                          colourFlags(info.transparent, PngTransparent, PngTransparentIndex) |
+                          colourFlags(info.background, PngBackground, PngBackgroundIndex));
     out[1] = 0;
-    out[2] = info.filter;
-    out[3] = std::int32_t(info.gamma);
-    out[4] = info.transparent;
-    out[5] = info.background;
+    out[2] = info.filter.value_or(0);
+    out[3] = std::int32_t(info.gamma.value_or(0));
+    out[4] = colourValue(info.transparent);
+    out[5] = colourValue(info.background);
 }
 
 } // namespace tessel

@@ -14,6 +14,7 @@
 #include "convert/to8bit.h"
 #include "core/colour.h"
 #include "core/dib.h"
+#include "tessel/options.h"
 
 namespace tessel {
 
@@ -32,17 +33,23 @@ void paletteFromScript(const void *colours, std::int32_t count, RgbQuad *out);
 void paletteToScript(const std::uint8_t *quads, std::int32_t count, void *colours);
 
 // A script colour (an 0x00RRGGBB integer) as the 0x00BBGGRR colour reference workers take, and back.
-std::uint32_t colourRefFromScript(std::int32_t colour);
+ColourRef colourRefFromScript(std::int32_t colour);
 std::int32_t scriptFromColourRef(std::uint32_t colour);
 // A script colour as the pixel it stands for.
 BgrPixel pixelFromScript(std::int32_t colour);
 
-// A GifInfo array: nine integers in field order; elements 3 to 6 are taken as their low 16 bits.
+// A GIF info array: nine integers, the GifFlag word, the transparent and background colour
+// (0x00RRGGBB, or a colour-table index where the flag says so), the logical screen's width and
+// height and the image's left and top (each its low 16 bits), the dictionary size and the
+// minimum colour bits. A colour, the dictionary size or the minimum bits whose flag is clear is
+// not read, and is reported as 0.
 constexpr std::int32_t GifInfoElements = 9;
+// What the reader found.
 void gifInfoToInts(const GifInfo &info, std::int32_t out[GifInfoElements]);
-GifInfo gifInfoFromInts(const std::int32_t in[GifInfoElements]);
-// What the reader takes as requests from the array: the flags and the minimum colour bits.
-GifInfo gifRequestFromInts(const std::int32_t in[GifInfoElements]);
+// The writer's options; an index is clamped to 0 ... 255.
+GifWriteOptions gifInfoFromInts(const std::int32_t in[GifInfoElements]);
+// What the reader is asked for: the index flags and the minimum colour bits.
+GifReadRequest gifRequestFromInts(const std::int32_t in[GifInfoElements]);
 
 // The 8-bit reduction's paletteOption word: bits 0-7 == 1 weigh the extents; bits 8-15 are 1
 // for the mean of the cells, 2 for the mean by pixels, anything else the middle.
@@ -52,10 +59,17 @@ PaletteChoice decodePaletteOption(std::int32_t option);
 // else is Floyd-Steinberg in one pass.
 DitherChoice decodeDitherOption(std::int32_t option);
 
-// A PngInfo array: flags, compression level (its low 16 bits), filter, gamma, transparent and
-// background colour; the query reports the level as 0.
+// A PNG info array: six integers, the PngFlag word, the compression level (its low 16 bits),
+// the filter, gamma x 100000, the transparent and the background colour (0x00RRGGBB, or a
+// palette index where the flag says so). A value whose flag is clear is not read, and is
+// reported as 0; the query reports the level as 0.
 constexpr std::int32_t PngInfoElements = 6;
-PngInfo pngInfoFromInts(const std::int32_t in[PngInfoElements]);
+// The extended writer's options: a background index is the value's low byte, a transparent
+// index the whole value taken as unsigned.
+PngWriteOptions pngInfoFromInts(const std::int32_t in[PngInfoElements]);
+// What the query is asked for, from the flag word alone.
+PngInfoRequest pngRequestFromInt(std::int32_t flags);
+// What the query found.
 void pngInfoToInts(const PngInfo &info, std::int32_t out[PngInfoElements]);
 
 } // namespace tessel

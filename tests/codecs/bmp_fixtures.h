@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testhost.h"
+#include "widened_channels.h"
 
 namespace bmptest {
 
@@ -139,11 +140,20 @@ struct Rgb {
     Bytes pixels; // r, g, b per pixel
 };
 
+// A channel's value max (all ones, or a mask with holes) widened to 8 bits: the written-out
+// answers where there are some, else v x 255 / max rounded half up; 0 for an empty channel.
+inline std::uint8_t widenValue(std::uint32_t v, std::uint32_t max) {
+    if (max == 0) return 0;
+    const unsigned bits = unsigned(std::bit_width(max));
+    const std::uint8_t *table = bits <= 6 && max == (1u << bits) - 1 ? widened::table(bits) : nullptr;
+    if (table) return table[v];
+    return std::uint8_t(std::floor(255.0 / max * double(v) + 0.5));
+}
+
 inline std::uint8_t widen(std::uint32_t value, std::uint32_t mask) {
     if (mask == 0) return 0;
     unsigned shift = unsigned(std::countr_zero(mask));
-    std::uint32_t max = mask >> shift;
-    return std::uint8_t(std::floor(255.0 / max * double((value & mask) >> shift) + 0.5));
+    return widenValue((value & mask) >> shift, mask >> shift);
 }
 
 // Masks as the BMP format defines them: stored ones with BI_BITFIELDS, else 5-5-5 / 8-8-8.
@@ -228,7 +238,7 @@ inline std::vector<std::optional<Rgb>> pillowDecode(const std::vector<std::strin
 inline std::uint8_t pillowChannel(std::uint8_t pillow, unsigned bits) {
     if (bits >= 8) return pillow;
     std::uint32_t max = (1u << bits) - 1;
-    return widen(std::uint32_t(pillow >> (8 - bits)), max);
+    return widenValue(std::uint32_t(pillow >> (8 - bits)), max);
 }
 
 // Compares our RGB with Pillow's; channelBits gives each channel's stored precision.

@@ -26,8 +26,8 @@ const NoNameCase noNameCases[] = {
     {"writeJpeg", [] { return !tessel::writeJpeg(nullptr, nullptr, 100, 0); }},
     {"readPng", [] { return !tessel::readPng(nullptr); }},
     {"writePng", [] { return !tessel::writePng(nullptr, nullptr, 0); }},
-    {"writePngEx", [] { return !tessel::writePngEx(nullptr, nullptr, tessel::PngInfo{}, nullptr); }},
-    {"readPngInfo", [] { return !tessel::readPngInfo(nullptr, nullptr, nullptr, 0); }},
+    {"writePngEx", [] { return !tessel::writePngEx(nullptr, nullptr, tessel::PngWriteOptions{}, nullptr); }},
+    {"readPngInfo", [] { return !tessel::readPngInfo(nullptr, {}, nullptr, nullptr, 0); }},
 };
 
 class NoFileName : public testing::TestWithParam<NoNameCase> {};

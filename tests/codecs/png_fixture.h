@@ -20,6 +20,8 @@ struct PngSpec {
     std::uint32_t physX = 0, physY = 0;
     int interlace = PNG_INTERLACE_NONE;
     std::vector<std::uint8_t> trns; // palette alpha
+    bool hasTrnsColour = false, hasBackground = false;
+    png_color_16 trnsColour{}, background{}; // tRNS of a grey or RGB image, bKGD
 };
 
 inline bool writeFixture(const std::string &path, const PngSpec &s) {
@@ -36,6 +38,8 @@ inline bool writeFixture(const std::string &path, const PngSpec &s) {
     png_set_IHDR(png, info, s.width, s.height, s.depth, s.colourType, s.interlace, 0, 0);
     if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
     if (!s.trns.empty()) png_set_tRNS(png, info, s.trns.data(), int(s.trns.size()), nullptr);
+    if (s.hasTrnsColour) png_set_tRNS(png, info, nullptr, 1, &s.trnsColour);
+    if (s.hasBackground) png_set_bKGD(png, info, &s.background);
     if (s.gammaFixed) png_set_gAMA_fixed(png, info, s.gammaFixed);
     if (s.physUnit >= 0) png_set_pHYs(png, info, s.physX, s.physY, s.physUnit);
     png_write_info(png, info);

@@ -85,6 +85,34 @@ TEST(PngInfo, PaletteTransparencyByColourAndIndex) {
     EXPECT_EQ(r.info[4], 0);
 }
 
+// A 16-bit RGB image's tRNS and bKGD colours are reported as its pixels load, by the high byte
+// of each sample, so the transparent colour is the one the transparent pixels hold.
+TEST(PngInfo, SixteenBitChunkColoursAreThoseOfTheLoadedPixels) {
+    std::string dir = scratchDir("pnginfo-16");
+    PngSpec s;
+    s.width = 2;
+    s.depth = 16;
+    s.colourType = PNG_COLOR_TYPE_RGB;
+    s.rows = {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFE, 0x01, 0x00, 0xFF, 0x80, 0x7F}};
+    s.hasTrnsColour = true;
+    s.trnsColour.red = 0x1234, s.trnsColour.green = 0x5678, s.trnsColour.blue = 0x9ABC;
+    s.hasBackground = true;
+    s.background.red = 0xA0B1, s.background.green = 0xC2D3, s.background.blue = 0xE4F5;
+    ASSERT_TRUE(writeFixture(dir + "/rgb16.png", s));
+    TestHost t;
+    Info r = query(t, dir + "/rgb16.png", tessel::PngTransparent | tessel::PngBackground);
+    ASSERT_EQ(r.ret, 0);
+    EXPECT_EQ(r.info[0], std::int32_t(tessel::PngTransparent | tessel::PngBackground));
+    EXPECT_EQ(r.info[4], 0x12569A);
+    EXPECT_EQ(r.info[5], 0xA0C2E4);
+    std::int32_t h = load(t, "ts_PNGtoDIB", dir + "/rgb16.png");
+    TestHost::Block b = t.block(h);
+    t.deleteImage(h);
+    ASSERT_EQ(b.bitCount(), 24);
+    EXPECT_EQ(b.bytes[40] | b.bytes[41] << 8 | b.bytes[42] << 16, 0x12569A); // blue, green, red
+    EXPECT_EQ(b.bytes[43] | b.bytes[44] << 8 | b.bytes[45] << 16, 0xFE0080);
+}
+
 TEST(PngInfo, PaletteVariableGrowsOnlyAboveSixteenEntries) {
     std::string dir = scratchDir("pnginfo-palette");
     TestHost t;

@@ -3,17 +3,24 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include "alloc_walk.h"
 #include "pixel_bytes.h"
 #include "tessel/errors.h"
 #include "tessel/options.h"
 #include "testhost.h"
+#include "widened_channels.h"
 
 using namespace testhost;
 using namespace convtest;
+using tessel::DitherBlendAfterClamp, tessel::DitherBlendBeforeClamp, tessel::DitherFloydSteinberg,
+    tessel::DitherJarvisJudiceNinke, tessel::DitherNone, tessel::DitherSimple;
 
 namespace {
+
+// A list of option words, some named and some plain numbers.
+using Words = std::initializer_list<std::int32_t>;
 
 struct Masks {
     std::int32_t red, green, blue;
@@ -43,14 +50,8 @@ std::uint16_t expected565(std::uint32_t rgb) {
     return std::uint16_t(level(int(rgb >> 16 & 0xFF), 31) << 11 | level(int(rgb >> 8 & 0xFF), 63) << 5 |
                          level(int(rgb & 0xFF), 31));
 }
-// 5- and 6-bit channels widened to 8 bits, trunc(255 / max * v + 0.5), as the answers themselves.
-constexpr int Widened5[32] = {0,   8,   16,  25,  33,  41,  49,  58,  66,  74,  82,  90,  99,  107, 115, 123,
-                              132, 140, 148, 156, 165, 173, 181, 189, 197, 206, 214, 222, 230, 239, 247, 255};
-constexpr int Widened6[64] = {0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,
-                              65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125,
-                              130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
-                              194, 198, 202, 206, 210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
-int widen(std::uint32_t v, std::uint32_t max) { return max == 63 ? Widened6[v] : Widened5[v]; }
+// 5- and 6-bit channels widened to 8 bits, as the answers themselves.
+int widen(std::uint32_t v, std::uint32_t max) { return max == 63 ? widened::Widened6[v] : widened::Widened5[v]; }
 
 const Masks m565{0xF800, 0x07E0, 0x001F};
 
@@ -107,7 +108,8 @@ TEST(DIBto16Bit, AlreadyInTheLayoutIsLeftAlone) {
     std::int32_t plain = t.createImage({3, 2, 16}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     std::int32_t fields = colourImage(t, 3, 2, randomColours(6, 6, 1));
     ASSERT_EQ(to16(t, fields, m565), 0);
-    for (std::int32_t option : {0, 3, 0x203, 0x100000}) {
+    for (std::int32_t option :
+         Words{0, DitherJarvisJudiceNinke, DitherBlendBeforeClamp | DitherJarvisJudiceNinke, DitherNone}) {
         TestHost::Block before = t.block(plain), beforeFields = t.block(fields);
         EXPECT_EQ(to16(t, plain), 0);
         EXPECT_EQ(to16Ex(t, plain, option), 0);
@@ -168,7 +170,7 @@ TEST(DIBto16Bit, OutOfRangeRedMaskStoresTheDefaultsButTheExtendedExportKeepsIt) 
         t.deleteImage(image);
 
         image = colourImage(t, 2, 2, {0xFFFFFF, 0, 0x808080, 0x123456});
-        ASSERT_EQ(to16Ex(t, image, 2, {red, 0x3E0, 0x1F}), 0);
+        ASSERT_EQ(to16Ex(t, image, DitherFloydSteinberg, {red, 0x3E0, 0x1F}), 0);
         b = t.block(image);
         EXPECT_EQ(b.compression(), 3u);
         EXPECT_EQ(headerWord(b, 40), std::uint32_t(red));
@@ -181,7 +183,8 @@ TEST(DIBto16Bit, DegenerateMasksAreSafe) {
     TestHost t;
     const Masks cases[] = {{0x8000, 0x4000, 0x2000}, {0x7C00, 0x3E0, 0x7FFFFFFF}, {-1, -1, -1}, {0x10, 0x10, 0x10}};
     for (const Masks &m : cases) {
-        for (std::int32_t option : {0, 0x103, 0x203, 0x100000}) {
+        for (std::int32_t option : Words{0, DitherBlendAfterClamp | DitherJarvisJudiceNinke,
+                                         DitherBlendBeforeClamp | DitherJarvisJudiceNinke, DitherNone}) {
             std::int32_t image = colourImage(t, 5, 3, randomColours(15, 15, 4));
             EXPECT_EQ(to16Ex(t, image, option, m), 0);
             EXPECT_EQ(t.block(image).bitCount(), 16);
@@ -203,7 +206,17 @@ TEST(DIBto16BitEx, NoDiffusionIsThePlainConversion) {
     }
 }
 
-const std::int32_t allOptions[] = {0, 1, 2, 3, 0x101, 0x102, 0x103, 0x201, 0x202, 0x203, 77};
+const std::int32_t allOptions[] = {0,
+                                   DitherSimple,
+                                   DitherFloydSteinberg,
+                                   DitherJarvisJudiceNinke,
+                                   DitherBlendAfterClamp | DitherSimple,
+                                   DitherBlendAfterClamp | DitherFloydSteinberg,
+                                   DitherBlendAfterClamp | DitherJarvisJudiceNinke,
+                                   DitherBlendBeforeClamp | DitherSimple,
+                                   DitherBlendBeforeClamp | DitherFloydSteinberg,
+                                   DitherBlendBeforeClamp | DitherJarvisJudiceNinke,
+                                   77};
 
 TEST(DIBto16BitEx, BlackAndWhiteCarryNoError) {
     TestHost t;
@@ -252,7 +265,8 @@ TEST(DIBto16BitEx, FourBitImageIsDiffusedAsItsEightBitForm) {
             bytes[std::size_t(y) * strideOf(w, 8) + x] = index;
             nibbles[std::size_t(y) * strideOf(w, 4) + x / 2] |= std::uint8_t(x & 1 ? index : index << 4);
         }
-    for (std::int32_t option : {2, 0x103, 0x201}) {
+    for (std::int32_t option : Words{DitherFloydSteinberg, DitherBlendAfterClamp | DitherJarvisJudiceNinke,
+                                     DitherBlendBeforeClamp | DitherSimple}) {
         std::int32_t four = t.createImage({w, h, 4, 0, 0, 0, 0, 6}, palette, nibbles);
         std::int32_t eight = t.createImage({w, h, 8, 0, 0, 0, 0, 6}, palette, bytes);
         ASSERT_EQ(to16Ex(t, four, option), 0);
@@ -312,7 +326,8 @@ TEST(DIBto16Bit, DeepAndPaletteSourcesMatchTheirTwentyFourBitForm) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (std::int32_t option : {-1, 0x100000, 2, 0x203}) {
+        for (std::int32_t option :
+             Words{-1, DitherNone, DitherFloydSteinberg, DitherBlendBeforeClamp | DitherJarvisJudiceNinke}) {
             std::int32_t direct = c.make(), via24 = c.make();
             ASSERT_EQ(t.call("ts_DIBto24Bit", {integer(via24)}), 0);
             ASSERT_EQ(option < 0 ? to16(t, direct, m565) : to16Ex(t, direct, option, m565), 0);
@@ -331,7 +346,7 @@ TEST(DIBto16Bit, NoImage) {
         EXPECT_EQ(to16(t, value), -1);
         EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
         t.clearError();
-        EXPECT_EQ(to16Ex(t, value, 2), -1);
+        EXPECT_EQ(to16Ex(t, value, DitherFloydSteinberg), -1);
         EXPECT_EQ(t.lastError(), tessel::ErrNoImage);
     }
     EXPECT_EQ(t.call("ts_DIBto16Bit", {omitted()}), tshost::HostErrMissing);
@@ -367,26 +382,26 @@ TEST(DIBto16Bit, AllocationFailures) {
          },
          [&](std::int32_t i) { return to16(t, i); }},
         {"diffused 24", [&] { return colourImage(t, 9, 4, randomColours(30, 36, 2)); },
-         [&](std::int32_t i) { return to16Ex(t, i, 3); }},
+         [&](std::int32_t i) { return to16Ex(t, i, DitherJarvisJudiceNinke); }},
         {"two passes", [&] { return colourImage(t, 9, 4, randomColours(30, 36, 2)); },
-         [&](std::int32_t i) { return to16Ex(t, i, 0x101); }},
+         [&](std::int32_t i) { return to16Ex(t, i, DitherBlendAfterClamp | DitherSimple); }},
         {"two passes, unclamped", [&] { return colourImage(t, 9, 4, randomColours(30, 36, 2)); },
-         [&](std::int32_t i) { return to16Ex(t, i, 0x202, m565); }},
+         [&](std::int32_t i) { return to16Ex(t, i, DitherBlendBeforeClamp | DitherFloydSteinberg, m565); }},
         {"diffused RLE8",
          [&] {
              return t.createImage({3, 2, 8, 1, std::int32_t(rle.size())}, palette, rle);
          },
-         [&](std::int32_t i) { return to16Ex(t, i, 1); }},
+         [&](std::int32_t i) { return to16Ex(t, i, DitherSimple); }},
         {"diffused 4 bits",
          [&] {
              return t.createImage({5, 3, 4}, {0x102030, 0xFFEEDD}, std::vector<std::uint8_t>(12, 0x01));
          },
-         [&](std::int32_t i) { return to16Ex(t, i, 2); }},
+         [&](std::int32_t i) { return to16Ex(t, i, DitherFloydSteinberg); }},
         {"diffused 32 bits",
          [&] {
              return t.createImage({5, 3, 32}, {}, std::vector<std::uint8_t>(60, 0x5A));
          },
-         [&](std::int32_t i) { return to16Ex(t, i, 2); }},
+         [&](std::int32_t i) { return to16Ex(t, i, DitherFloydSteinberg); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

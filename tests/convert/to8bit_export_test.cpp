@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -16,8 +17,14 @@
 
 using namespace testhost;
 using namespace convtest;
+using tessel::DitherBlendAfterClamp, tessel::DitherBlendBeforeClamp, tessel::DitherFloydSteinberg,
+    tessel::DitherJarvisJudiceNinke, tessel::DitherNone, tessel::DitherSimple, tessel::PaletteMeanByPixels,
+    tessel::PaletteMeanOfCells, tessel::PaletteWeighExtents;
 
 namespace {
+
+// A list of option words, some named and some plain numbers.
+using Words = std::initializer_list<std::int32_t>;
 
 std::int32_t to8(TestHost &t, std::int32_t image, std::int32_t paletteOption = 0, std::int32_t ditherOption = 0) {
     return t.call("ts_DIBto8Bit", {integer(image), integer(paletteOption), integer(ditherOption)});
@@ -59,7 +66,7 @@ TEST(DIBto8Bit, EightBitImagesAreLeftAsTheyAre) {
     std::int32_t packed = t.createImage({3, 2, 8, 1, std::int32_t(rle.size())}, {1, 2, 3}, rle);
     for (std::int32_t image : {plain, packed}) {
         TestHost::Block before = t.block(image);
-        EXPECT_EQ(to8(t, image, 0x201, 3), 0);
+        EXPECT_EQ(to8(t, image, PaletteMeanByPixels | PaletteWeighExtents, DitherJarvisJudiceNinke), 0);
         EXPECT_EQ(t.block(image), before);
         t.deleteImage(image);
     }
@@ -134,7 +141,7 @@ TEST(DIBto8Bit, ColoursFoldedByFifteenBitsTakeTheExactRoute) {
     std::vector<std::uint32_t> colours(257);
     for (std::uint32_t i = 0; i < 257; ++i) colours[i] = (i >> 8) << 8 | (i & 0xFF);
     std::int32_t image = colourImage(t, 257, 1, colours);
-    ASSERT_EQ(to8(t, image, 0, tessel::DitherNone), 0);
+    ASSERT_EQ(to8(t, image, 0, DitherNone), 0);
     TestHost::Block b = t.block(image);
     EXPECT_EQ(clrUsed(b), 32u);
     for (int x = 0; x < 257; ++x) ASSERT_EQ(shown(b, x, 0), through15(colours[std::size_t(x)])) << x;
@@ -143,7 +150,9 @@ TEST(DIBto8Bit, ColoursFoldedByFifteenBitsTakeTheExactRoute) {
 
 TEST(DIBto8Bit, ManyColoursGetAFullMedianCutPalette) {
     TestHost t;
-    for (std::int32_t dither : {0, 1, 3, 0x102, 0x203, 0x100000}) {
+    for (std::int32_t dither :
+         Words{0, DitherSimple, DitherJarvisJudiceNinke, DitherBlendAfterClamp | DitherFloydSteinberg,
+               DitherBlendBeforeClamp | DitherJarvisJudiceNinke, DitherNone}) {
         SCOPED_TRACE(dither);
         std::int32_t image = colourImage(t, 50, 20, randomColours(1000, 1000, 6));
         ASSERT_EQ(to8(t, image, 0, dither), 0);
@@ -209,16 +218,17 @@ TEST(DIBto8Bit, PaletteOptionsChooseTheBoxColours) {
     TestHost t;
     std::vector<std::uint32_t> colours = gradient(96, 64);
     std::map<std::int32_t, std::vector<std::uint32_t>> palettes;
-    for (std::int32_t option : {0, 0x100, 0x201, 0x1, 0x200, std::int32_t(0xFFFF0000)}) {
+    for (std::int32_t option : Words{0, PaletteMeanOfCells, PaletteMeanByPixels | PaletteWeighExtents,
+                                     PaletteWeighExtents, PaletteMeanByPixels, std::int32_t(0xFFFF0000)}) {
         std::int32_t image = colourImage(t, 96, 64, colours);
-        ASSERT_EQ(to8(t, image, option, tessel::DitherNone), 0);
+        ASSERT_EQ(to8(t, image, option, DitherNone), 0);
         palettes[option] = paletteOf(t.block(image));
         t.deleteImage(image);
     }
-    EXPECT_NE(palettes[0x100], palettes[0x201]);
-    EXPECT_NE(palettes[0], palettes[0x100]);
-    EXPECT_NE(palettes[0], palettes[0x1]);
-    EXPECT_NE(palettes[0x100], palettes[0x200]);
+    EXPECT_NE(palettes[PaletteMeanOfCells], palettes[PaletteMeanByPixels | PaletteWeighExtents]);
+    EXPECT_NE(palettes[0], palettes[PaletteMeanOfCells]);
+    EXPECT_NE(palettes[0], palettes[PaletteWeighExtents]);
+    EXPECT_NE(palettes[PaletteMeanOfCells], palettes[PaletteMeanByPixels]);
     EXPECT_EQ(palettes[0], palettes[std::int32_t(0xFFFF0000)]); // bits 16-31 are ignored
 }
 
@@ -229,7 +239,7 @@ TEST(DIBto8Bit, WithoutDiffusionEachColourTakesItsEntryOrTheNearest) {
     const int w = 96, h = 64;
     std::vector<std::uint32_t> colours = gradient(w, h);
     std::int32_t image = colourImage(t, w, h, colours);
-    ASSERT_EQ(to8(t, image, 0x202, tessel::DitherNone), 0);
+    ASSERT_EQ(to8(t, image, PaletteMeanByPixels | 2, DitherNone), 0);
     TestHost::Block b = t.block(image);
     std::vector<std::uint32_t> palette = paletteOf(b);
     ASSERT_EQ(palette.size(), 256u);
@@ -264,7 +274,7 @@ TEST(DIBto8Bit, ColoursEqualInFifteenBitsShareAnIndex) {
     colours[0] = 0x000000;
     colours[1] = 0x040404;
     std::int32_t image = colourImage(t, 30, 20, colours);
-    ASSERT_EQ(to8(t, image, 0, tessel::DitherNone), 0);
+    ASSERT_EQ(to8(t, image, 0, DitherNone), 0);
     TestHost::Block b = t.block(image);
     EXPECT_EQ(index8(b, 0, 0), index8(b, 1, 0));
     t.deleteImage(image);
@@ -280,7 +290,7 @@ TEST(DIBto8Bit, TwoHundredFiftySevenColoursLeaveOneBoxOfTwo) {
         colours[i] = w5(v >> 10) << 16 | w5(v >> 5 & 31) << 8 | w5(v & 31);
     }
     std::int32_t image = colourImage(t, 257, 1, colours);
-    ASSERT_EQ(to8(t, image, 0, tessel::DitherNone), 0);
+    ASSERT_EQ(to8(t, image, 0, DitherNone), 0);
     TestHost::Block b = t.block(image);
     std::vector<std::uint32_t> palette = paletteOf(b);
     ASSERT_EQ(palette.size(), 256u);
@@ -302,7 +312,9 @@ TEST(DIBto8Bit, DiffusionKeepsTheMeanColour) {
     TestHost t;
     const int w = 128, h = 96;
     std::vector<std::uint32_t> colours = gradient(w, h);
-    for (std::int32_t dither : {0, 1, 3, 0x103, 0x201}) {
+    for (std::int32_t dither :
+         Words{0, DitherSimple, DitherJarvisJudiceNinke, DitherBlendAfterClamp | DitherJarvisJudiceNinke,
+               DitherBlendBeforeClamp | DitherSimple}) {
         SCOPED_TRACE(dither);
         std::int32_t image = colourImage(t, w, h, colours);
         ASSERT_EQ(to8(t, image, 0, dither), 0);
@@ -403,8 +415,10 @@ TEST(DIBto8Bit, SameImageSameResult) {
     TestHost t;
     std::vector<std::uint32_t> colours = randomColours(5000, 100 * 80, 21);
     std::int32_t a = colourImage(t, 100, 80, colours), c = colourImage(t, 100, 80, colours);
-    ASSERT_EQ(to8(t, a, 0x201, 0x203), 0);
-    ASSERT_EQ(to8(t, c, 0x201, 0x203), 0);
+    ASSERT_EQ(to8(t, a, PaletteMeanByPixels | PaletteWeighExtents, DitherBlendBeforeClamp | DitherJarvisJudiceNinke),
+              0);
+    ASSERT_EQ(to8(t, c, PaletteMeanByPixels | PaletteWeighExtents, DitherBlendBeforeClamp | DitherJarvisJudiceNinke),
+              0);
     EXPECT_EQ(t.block(a), t.block(c));
     t.deleteImage(a);
     t.deleteImage(c);
@@ -445,17 +459,19 @@ TEST(DIBto8Bit, AllocationFailures) {
              return t.createImage({3, 1, 16}, {}, {0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF, 0, 0});
          },
          0, 0},
-        {"median cut", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0x201, 0},
-        {"median cut, two passes", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0, 0x101},
-        {"median cut, no diffusion", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0x100,
-         0x100000},
+        {"median cut", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); },
+         PaletteMeanByPixels | PaletteWeighExtents, 0},
+        {"median cut, two passes", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); }, 0,
+         DitherBlendAfterClamp | DitherSimple},
+        {"median cut, no diffusion", [&] { return colourImage(t, 30, 20, randomColours(600, 600, 2)); },
+         PaletteMeanOfCells, DitherNone},
         {"folded to 15 bits",
          [&] {
              std::vector<std::uint32_t> c(257);
              for (std::uint32_t i = 0; i < 257; ++i) c[i] = (i >> 8) << 8 | (i & 0xFF);
              return colourImage(t, 257, 1, c);
          },
-         0, 0x100000},
+         0, DitherNone},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

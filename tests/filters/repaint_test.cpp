@@ -27,8 +27,9 @@ std::vector<std::uint8_t> expectedRepaint(std::vector<std::uint8_t> bytes, std::
             std::uint8_t *p = bytes.data() + std::size_t(stride) * y + 3 * std::size_t(x);
             std::uint32_t colour = p[2] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
             for (const RepaintPair &pair : pairs)
-                if (pair.from == colour)
-                    p[2] = std::uint8_t(pair.to), p[1] = std::uint8_t(pair.to >> 8), p[0] = std::uint8_t(pair.to >> 16);
+                if (pair.from.value == colour)
+                    p[2] = std::uint8_t(pair.to.value), p[1] = std::uint8_t(pair.to.value >> 8),
+                    p[0] = std::uint8_t(pair.to.value >> 16);
         }
     return bytes;
 }
@@ -50,9 +51,9 @@ TEST_P(RepaintKernels, MatchTheRuleAtEveryPosition) {
     std::vector<RepaintPair> pairs;
     for (std::int32_t i = 0; i < c.pairs; ++i) {
         std::uint32_t from =
-            i % 5 == 4 ? pairs[std::size_t(i - 1)].from : std::uint32_t(random() & 0xFFFFFF); // repeated sources
-        pairs.push_back(
-            {i % 11 == 10 ? from | 0x01000000u : from, std::uint32_t(random() & 0xFFFFFF)}); // a source above 24 bits
+            i % 5 == 4 ? pairs[std::size_t(i - 1)].from.value : std::uint32_t(random() & 0xFFFFFF); // repeated sources
+        pairs.push_back({ColourRef{i % 11 == 10 ? from | 0x01000000u : from},
+                         ColourRef{std::uint32_t(random() & 0xFFFFFF)}}); // a source above 24 bits
     }
     BitmapInfoHeader h{40, c.width, c.height, 1, 24, 0, 0, 0, 0, 0, 0};
     DibPtr dib = createDib(&h, nullptr);
@@ -60,7 +61,7 @@ TEST_P(RepaintKernels, MatchTheRuleAtEveryPosition) {
     for (std::uint32_t i = 0; i + 3 <= dib->imageBytes; i += 3) {
         std::uint32_t colour = random() & 0xFFFFFF, kind = random() % 4;
         if (c.pairs && kind < 3) {
-            std::uint32_t source = pairs[random() % pairs.size()].from;
+            std::uint32_t source = pairs[random() % pairs.size()].from.value;
             std::uint32_t keep = kind == 0 ? 0xFFFFFF : kind == 1 ? 0x00FFFF : 0xFF00FF;
             colour = (source & keep) | (colour & ~keep & 0xFFFFFF);
         }

@@ -230,9 +230,14 @@ inline bool pasteDib(DibHandle *destination, const DibHandle *source, const Past
         return false;
     }
     const paste::Span &span = plan.span;
-    paste::PasteContext base{0, 0, request.param, request.x, request.y, plan.right, plan.bottom, 0, 0,
-                             0, 0, request.mask};
     std::int32_t mode = request.mode >= 0 && request.mode <= 4 ? request.mode : 0;
+    // The combiners' one parameter: the blend's percentage, the key packed as the pixels are
+    // (red in the low byte), the fade's width.
+    const BgrPixel key = request.colourKey;
+    const std::int32_t param = mode == 1   ? request.blendPercent
+                               : mode == 2 ? std::int32_t(key.red | key.green << 8 | key.blue << 16)
+                                           : request.fadeWidth;
+    paste::PasteContext base{0, 0, param, request.x, request.y, plan.right, plan.bottom, 0, 0, 0, 0, request.mask};
     DibPtr copy = copyDib(source);
     if (!copy || !convertTo24Bit(copy.get()) || !convertTo24Bit(destination)) return false;
     paste::pasteLoops[mode](destination, copy.get(), span, base);

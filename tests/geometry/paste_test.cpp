@@ -87,11 +87,24 @@ const Case cases[] = {
 };
 // clang-format on
 
+// A mode and the value of its field: the blend's percentage, the key (-1: a colour of the
+// source, -2: white), the fade's width.
 struct Mode {
     std::int32_t mode, param;
 };
-const Mode modes[] = {{0, 0}, {1, 0}, {1, 37}, {1, 50},   {1, 100}, {2, 0}, {2, -1}, {3, 0},
-                      {3, 1}, {3, 3}, {3, 40}, {3, 5000}, {4, 0},   {5, 9}, {-1, 0}};
+const Mode modes[] = {{0, 0}, {1, 0}, {1, 37}, {1, 50}, {1, 100},  {2, 0}, {2, -1}, {2, -2},
+                      {3, 0}, {3, 1}, {3, 3},  {3, 40}, {3, 5000}, {4, 0}, {5, 9},  {-1, 0}};
+
+tessel::PasteRequest requestOf(const Rect &rc, const Mode &m, const tessel::DibHandle *keySource) {
+    tessel::PasteRequest r{rc.x, rc.y, rc.w, rc.h, rc.sx, rc.sy, tessel::PasteMode(m.mode), 0, {0, 0, 0}, 0, nullptr};
+    if (m.mode == 1) r.blendPercent = m.param;
+    if (m.mode == 3) r.fadeWidth = m.param;
+    if (m.mode == 2 && m.param == -2) r.colourKey = {255, 255, 255};
+    // A key that occurs in the source: its first pixel.
+    if (m.mode == 2 && m.param == -1 && keySource)
+        r.colourKey = {keySource->bits[0], keySource->bits[1], keySource->bits[2]};
+    return r;
+}
 
 enum MaskKind { NoMask, OwnMask, DestinationMask };
 
@@ -143,13 +156,8 @@ TEST(PasteKernels, MatchesThePixelByPixelReference) {
                                          << self << ", rect " << rc.x << "," << rc.y << " " << rc.w << "x" << rc.h
                                          << " from " << rc.sx << "," << rc.sy << ", mode " << m.mode << " param "
                                          << m.param << ", mask " << maskKind);
-                            tessel::PasteRequest r{rc.x,    rc.y,   rc.w, rc.h, rc.sx, rc.sy, tessel::PasteMode(m.mode),
-                                                   m.param, nullptr};
-                            // A key that occurs in the source: the packed form of its first pixel.
-                            if (m.mode == 2 && m.param == -1 && bits == 24) {
-                                const std::uint8_t *p = self ? destination->bits : source->bits;
-                                r.param = std::int32_t(p[2] | p[1] << 8 | p[0] << 16);
-                            }
+                            const tessel::DibHandle *keySource = self ? destination : source.get();
+                            tessel::PasteRequest r = requestOf(rc, m, bits == 24 ? keySource : nullptr);
                             reference::paste::Plan plan = c.plan;
                             // The 24-bit destination as its own mask is refused once the rectangle is accepted.
                             if (!plan.error && maskKind == DestinationMask && dibHeader(destination).biBitCount != 8)
@@ -179,7 +187,7 @@ TEST(PasteKernels, BlendAndAlphaAreExactForEveryInput) {
         for (std::int32_t mode : {1, 4}) {
             if (mode == 1 && a > 100) continue;
             std::memcpy(work->bits, destination->bits, destination->imageBytes);
-            tessel::PasteRequest r{0, 0, 0, 0, 0, 0, tessel::PasteMode(mode), std::int32_t(a), mask.get()};
+            tessel::PasteRequest r{0, 0, 0, 0, 0, 0, tessel::PasteMode(mode), std::int32_t(a), {}, 0, mask.get()};
             ASSERT_TRUE(tessel::pasteDib(work.get(), source.get(), r));
             for (std::uint32_t y = 0; y < 256; ++y)
                 for (std::uint32_t x = 0; x < 768; ++x) {

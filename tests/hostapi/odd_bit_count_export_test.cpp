@@ -11,6 +11,7 @@
 #include "../codecs/bmp_fixtures.h"
 #include "../gdi/screen_fixture.h"
 #include "tessel/errors.h"
+#include "tessel/options.h"
 #include "testhost.h"
 
 using namespace testhost;
@@ -187,7 +188,7 @@ const ExportCase Cases[] = {
      }},
     {"DIBto16BitExPlain",
      [](Odd &o) {
-         o.refused(o.t.call("ts_DIBto16BitEx", {integer(o.image), integer(0x100000)}));
+         o.refused(o.t.call("ts_DIBto16BitEx", {integer(o.image), integer(tessel::DitherNone)}));
      }},
     {"DIBto8Bit", [](Odd &o) { o.refused(o.t.call("ts_DIBto8Bit", {integer(o.image)})); }},
     {"ColorDIB",
