@@ -113,12 +113,12 @@ template <int K, int Mode, bool First, typename Step> void runPass(Diffusion &d,
     const std::int32_t w = d.width, h = d.height;
     for (std::int32_t i = 0; i < h; ++i) {
         const std::int32_t y = First ? h - 1 - i : i;
-        step.row(y);
+        auto cursor = step.cursor(y);
         const std::size_t rowBase = std::size_t(y) * std::size_t(w);
         Bgr last{0, 0, 0}, beforeLast{0, 0, 0};
         for (std::int32_t x = 0; x < w; ++x) {
             const std::int32_t col = First ? w - 1 - x : x;
-            Bgr u = step.start(col);
+            Bgr u = step.start(cursor, col);
             const Bgr s = gather<K>(rows, x, last, beforeLast);
             u.b += (s.b + k.half) / k.divisor;
             u.g += (s.g + k.half) / k.divisor;
@@ -141,7 +141,7 @@ template <int K, int Mode, bool First, typename Step> void runPass(Diffusion &d,
                     u = Bgr{(stored[0] + u.b + 1) / 2, (stored[1] + u.g + 1) / 2, (stored[2] + u.r + 1) / 2};
                 }
             }
-            const Bgr q = step.quantise(col, u, !First);
+            const Bgr q = step.quantise(cursor, col, u, !First);
             beforeLast = last;
             last = Bgr{u.b - q.b, u.g - q.g, u.r - q.r};
             Layout<K>::store(rows, x, last);
@@ -159,15 +159,22 @@ template <int K, int Mode, typename Step> void runKernel(Diffusion &d, Step &ste
 
 } // namespace tessel::diffusion
 
+#include "convert/dither_wavefront.h"
+
 namespace tessel {
 
-// Runs the engine over buffers made by prepareDiffusion (kernel 1-3) with a format step.
+// Runs the engine over buffers made by prepareDiffusion (kernel 1-3) with a format step;
+// single-pass Floyd-Steinberg on packed words when the step offers them.
 template <typename Step> void diffuse(Diffusion &d, Step &step) {
     using Run = void (*)(Diffusion &, Step &);
     using namespace diffusion;
+    constexpr Run floydSteinberg = [] {
+        if constexpr (requires(Step & s) { s.packedTables(); }) return runWavefront<Step>;
+        return runKernel<2, SinglePass, Step>;
+    }();
     static constexpr Run runs[3][3] = {
         {runKernel<1, SinglePass, Step>, runKernel<1, BlendAfterClamp, Step>, runKernel<1, BlendBeforeClamp, Step>},
-        {runKernel<2, SinglePass, Step>, runKernel<2, BlendAfterClamp, Step>, runKernel<2, BlendBeforeClamp, Step>},
+        {floydSteinberg, runKernel<2, BlendAfterClamp, Step>, runKernel<2, BlendBeforeClamp, Step>},
         {runKernel<3, SinglePass, Step>, runKernel<3, BlendAfterClamp, Step>, runKernel<3, BlendBeforeClamp, Step>},
     };
     runs[d.choice.kernel - 1][d.choice.mode](d, step);

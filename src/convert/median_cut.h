@@ -24,10 +24,12 @@ struct ColorBox {
 };
 
 // paletteCode: per 15-bit key, 0xFFFF when nothing is known yet, k (0..255) when the key is
-// that of palette entry k, NearestCode | k when entry k was found as the nearest colour.
+// that of palette entry k, NearestCode | k when entry k was found as the nearest colour,
+// CodeInGroup | k while that finding still depends on the order of the rows being diffused.
 constexpr std::uint16_t CodeUnknown = 0xFFFF;
 constexpr std::uint16_t NearestCode = 0xF00;
 constexpr std::uint16_t CodeKnownBelow = 0x1000;
+constexpr std::uint16_t CodeInGroup = 0x2000;
 
 // W(c): a 5-bit level widened to 8 bits, the nearest integer to 255c/31.
 std::uint8_t widen5(unsigned level);

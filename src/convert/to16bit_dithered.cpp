@@ -20,24 +20,43 @@ struct Step16 {
     bool indexed;
     RgbQuad palette[256];
     FieldQuantiser quantiser;
-    const std::uint8_t *in = nullptr;
-    std::uint8_t *out = nullptr;
+    struct Cursor {
+        const std::uint8_t *in;
+        std::uint8_t *out;
+    };
 
-    void row(std::int32_t y) {
-        in = dibRow(source, y);
-        out = dibRow(target, y);
-    }
-    Bgr start(std::int32_t x) const {
+    Cursor cursor(std::int32_t y) const { return Cursor{dibRow(source, y), dibRow(target, y)}; }
+    Bgr start(const Cursor &c, std::int32_t x) const {
         if (indexed) {
-            const RgbQuad &c = palette[in[x]];
-            return Bgr{c.blue, c.green, c.red};
+            const RgbQuad &e = palette[c.in[x]];
+            return Bgr{e.blue, e.green, e.red};
         }
-        const std::uint8_t *p = in + 3 * std::size_t(x);
+        const std::uint8_t *p = c.in + 3 * std::size_t(x);
         return Bgr{p[0], p[1], p[2]};
     }
-    Bgr quantise(std::int32_t x, const Bgr &u, bool write) {
-        if (write) storePixel16(out, x, quantiser.pixel(u.b, u.g, u.r));
+    Bgr quantise(Cursor &c, std::int32_t x, const Bgr &u, bool write) const {
+        if (write) storePixel16(c.out, x, quantiser.pixel(u.b, u.g, u.r));
         return Bgr{quantiser.level[0][u.b], quantiser.level[1][u.g], quantiser.level[2][u.r]};
+    }
+
+    // Packed: each channel's entry holds its biased error and its field of the pixel, so the
+    // sum of the three is the whole answer.
+    const PackedTables *tables = nullptr;
+    const PackedTables &packedTables() const { return *tables; }
+    void fillTables(PackedTables &t) const {
+        fillPackedTables(t, [this](int c, int v) {
+            return packed::field(c, std::uint64_t(v - quantiser.level[c][v]) + packed::Bias) |
+                   std::uint64_t(quantiser.field[c][v]) << 48;
+        });
+    }
+    std::uint64_t packedStart(const Cursor &c, std::int32_t x) const {
+        const Bgr s = start(c, x);
+        return packed::field(0, std::uint64_t(s.b)) | packed::field(1, std::uint64_t(s.g)) |
+               packed::field(2, std::uint64_t(s.r));
+    }
+    std::uint64_t quantisePacked(Cursor &c, std::int32_t x, std::uint64_t word) const {
+        storePixel16(c.out, x, std::uint16_t(word >> 48));
+        return 0;
     }
 };
 
@@ -80,6 +99,8 @@ DibPtr makeDithered16Bit(const DibHandle *dib, const BitMasks *masks, DitherChoi
     Step16 step{source.dib, target.get(), bits == 8, {}, {}};
     if (step.indexed) loadPalette(source.dib, step.palette);
     makeFieldQuantiser(masks ? *masks : Masks555, &step.quantiser);
+    Array<PackedTables> tables;
+    if (!attachPackedTables(choice, step, &tables)) return nullptr;
     diffuse(diffusion, step);
     dibHeader(target.get()).biSizeImage = target->imageBytes;
     return target;

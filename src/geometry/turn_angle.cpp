@@ -1,5 +1,6 @@
 // Turn by any angle: the result is just large enough for the turned picture, every pixel is
-// sampled bilinearly in 13-bit fixed point, and the background stands in outside the source.
+// sampled bilinearly in 13-bit fixed point (the kernels of geometry/turn_rows.h), and the
+// background stands in outside the source.
 // Results are defined in double precision, so this file is built without contraction into
 // fused multiply-adds (see CMakeLists.txt).
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "convert/to24bit.h"
 #include "core/error.h"
 #include "geometry/geometry.h"
+#include "geometry/turn_rows.h"
 
 namespace tessel {
 namespace {
@@ -16,7 +18,6 @@ namespace {
 constexpr std::int32_t FullTurn = 360000;
 constexpr double PerMilliDegree = 1.0 / 180000.0;
 constexpr double Pi10 = 3.1415926536; // the ten-decimal value the results are defined with
-constexpr std::int32_t One = 8192;    // 13 fraction bits
 
 std::int32_t reduceAngle(std::int32_t a) {
     if (a >= FullTurn) return a % FullTurn;
@@ -27,37 +28,11 @@ std::int32_t reduceAngle(std::int32_t a) {
     return a;
 }
 
-// The sampling of one call: the source, its size, the start position and the steps.
+// The sampling of one call: the source, the start position and the steps.
 struct Sampler {
-    const DibHandle *src;
-    std::int32_t w, h;
-    std::size_t stride;
+    TurnSource source;
     double co, si, x0, y0, rx, ry;
-    std::uint8_t background[3]; // blue, green, red
 };
-
-const std::uint8_t *neighbour(const Sampler &s, std::int32_t x, std::int32_t y) {
-    if (x < 0 || x >= s.w || y < 0 || y >= s.h) return s.background;
-    return s.src->bits + s.stride * std::size_t(y) + 3 * std::size_t(x);
-}
-
-// The bilinear blend of four neighbours at fractions fx, fy (0..8191), rounded per step.
-inline void blend(const std::uint8_t *n00, const std::uint8_t *n10, const std::uint8_t *n01, const std::uint8_t *n11,
-                  std::int32_t fx, std::int32_t fy, std::uint8_t *out) {
-    for (int c = 0; c < 3; ++c) {
-        std::int32_t top = (n10[c] * fx + n00[c] * (One - fx) + 4096) >> 13;
-        std::int32_t bottom = (n11[c] * fx + n01[c] * (One - fx) + 4096) >> 13;
-        out[c] = std::uint8_t((bottom * fy + top * (One - fy) + 4096) >> 13);
-    }
-}
-
-// A position on the source's border, some neighbours inside and some out: the background
-// stands in for those outside.
-void sampleAtEdge(const Sampler &s, std::int32_t gx, std::int32_t gy, std::int32_t fx, std::int32_t fy,
-                  std::uint8_t *out) {
-    blend(neighbour(s, gx, gy), neighbour(s, gx + 1, gy), neighbour(s, gx, gy + 1), neighbour(s, gx + 1, gy + 1), fx,
-          fy, out);
-}
 
 // The fixed-point source positions of count pixels of output row y from column first. Each is
 // the double-precision value of the turn's formula for that pixel, in the same order of
@@ -70,25 +45,8 @@ void rowPositions(const Sampler &s, std::int32_t y, std::int32_t first, std::int
         const std::int32_t x = first + i;
         double X = (s.x0 + x * s.co) - ysi;
         double Y = (x * s.si + yco) + s.y0;
-        fx[i] = std::int32_t(X * One + s.rx);
-        fy[i] = std::int32_t(Y * One + s.ry);
-    }
-}
-
-// A run of output pixels; most positions have all four neighbours inside and read them directly.
-void turnRow(const Sampler &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t width, std::uint8_t *out) {
-    const auto innerW = std::uint32_t(s.w - 1), innerH = std::uint32_t(s.h - 1);
-    for (std::int32_t x = 0; x < width; ++x, out += 3) {
-        std::int32_t gx = fx[x] >> 13, gy = fy[x] >> 13; // arithmetic shifts floor
-        std::int32_t px = fx[x] & (One - 1), py = fy[x] & (One - 1);
-        if (std::uint32_t(gx) < innerW && std::uint32_t(gy) < innerH) {
-            const std::uint8_t *p = s.src->bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
-            blend(p, p + 3, p + s.stride, p + s.stride + 3, px, py, out);
-        } else if (gx < -1 || gx >= s.w || gy < -1 || gy >= s.h) {
-            std::memcpy(out, s.background, 3); // no neighbour inside
-        } else {
-            sampleAtEdge(s, gx, gy, px, py, out);
-        }
+        fx[i] = std::int32_t(X * TurnOne + s.rx);
+        fy[i] = std::int32_t(Y * TurnOne + s.ry);
     }
 }
 
@@ -102,13 +60,14 @@ constexpr std::int32_t Tile = 32;
 
 void turnPixels(const Sampler &s, DibHandle *result) {
     const BitmapInfoHeader &r = dibHeader(result);
+    const TurnRowKernel turnRow = chosenKernel<TurnRowKernels>();
     std::int32_t fx[Tile], fy[Tile];
     for (std::int32_t top = 0; top < r.biHeight; top += Tile)
         for (std::int32_t left = 0; left < r.biWidth; left += Tile) {
             const std::int32_t count = std::min(Tile, r.biWidth - left), bottom = std::min(top + Tile, r.biHeight);
             for (std::int32_t y = top; y < bottom; ++y) {
                 rowPositions(s, y, left, count, fx, fy);
-                turnRow(s, fx, fy, count, dibRow(result, y) + 3 * std::size_t(left));
+                turnRow(s.source, fx, fy, count, dibRow(result, y) + 3 * std::size_t(left));
             }
         }
 }
@@ -135,17 +94,12 @@ bool turnDibByAngle(DibHandle *dib, std::int32_t milliDegrees, BgrPixel backgrou
     if (!inFixedRange(W + H + double(nw) + nh)) return fail(ErrOutOfMemory);
     DibPtr result = blank24Like(before, nw, nh);
     if (!result || !convertTo24Bit(dib)) return false;
-    Sampler s{dib,
-              before.biWidth,
-              before.biHeight,
-              dibStride(dib),
-              co,
-              si,
-              x0,
-              y0,
-              x0 >= 0 ? 0.5 : -0.5,
-              y0 >= 0 ? 0.5 : -0.5,
-              {background.blue, background.green, background.red}};
+    const TurnSource source{dib->bits,
+                            before.biWidth,
+                            before.biHeight,
+                            dibStride(dib),
+                            {background.blue, background.green, background.red}};
+    const Sampler s{source, co, si, x0, y0, x0 >= 0 ? 0.5 : -0.5, y0 >= 0 ? 0.5 : -0.5};
     turnPixels(s, result.get());
     adoptDib(dib, std::move(result));
     return true;

@@ -57,16 +57,31 @@ Picture randomPicture(int width, int height, unsigned seed) {
 struct TestStep {
     const Picture *picture;
     std::vector<std::uint32_t> *out;
-    int y = 0;
-    void row(std::int32_t row) { y = row; }
-    Bgr start(std::int32_t x) const {
+    std::int32_t cursor(std::int32_t row) const { return row; }
+    Bgr start(std::int32_t y, std::int32_t x) const {
         const std::uint8_t *p = picture->at(x, y);
         return Bgr{p[0], p[1], p[2]};
     }
-    Bgr quantise(std::int32_t x, const Bgr &u, bool write) {
+    Bgr quantise(std::int32_t y, std::int32_t x, const Bgr &u, bool write) {
         Bgr q{nearestLevel(u.b), nearestLevel(u.g), nearestLevel(u.r)};
         if (write) (*out)[std::size_t(y) * picture->width + x] = std::uint32_t(q.b | q.g << 8 | q.r << 16);
         return q;
+    }
+    // Packed words (single-pass Floyd-Steinberg): the tables give the clamped channels, biased.
+    PackedTables tables = [] {
+        PackedTables t;
+        fillPackedTables(t, [](int c, int v) { return packed::field(c, std::uint64_t(v + 256)); });
+        return t;
+    }();
+    const PackedTables &packedTables() const { return tables; }
+    std::uint64_t packedStart(std::int32_t y, std::int32_t x) const {
+        const Bgr s = start(y, x);
+        return std::uint64_t(s.b) | std::uint64_t(s.g) << 16 | std::uint64_t(s.r) << 32;
+    }
+    std::uint64_t quantisePacked(std::int32_t y, std::int32_t x, std::uint64_t word) {
+        const Bgr u{int(word & 0xFFFF) - 256, int(word >> 16 & 0xFFFF) - 256, int(word >> 32 & 0xFFFF) - 256};
+        const Bgr q = quantise(y, x, u, true);
+        return std::uint64_t(q.b) | std::uint64_t(q.g) << 16 | std::uint64_t(q.r) << 32;
     }
 };
 
@@ -136,7 +151,10 @@ std::vector<std::uint32_t> runReference(const Picture &p, DitherChoice choice) {
 }
 
 TEST(DiffusionEngine, MatchesTheReferenceForEveryKernelModeAndSize) {
-    const int sizes[][2] = {{1, 1}, {1, 7}, {2, 5}, {3, 3}, {4, 1}, {5, 6}, {17, 9}, {64, 3}};
+    // Floyd-Steinberg runs rows in groups, each a few columns behind the one above: heights
+    // around the group size, and widths around the stagger of a whole group.
+    const int sizes[][2] = {{1, 1},  {1, 7}, {2, 5}, {3, 3}, {4, 1},  {5, 6}, {17, 9},
+                            {64, 3}, {6, 4}, {7, 8}, {8, 5}, {9, 12}, {2, 9}, {40, 13}};
     unsigned seed = 1;
     for (int kernel = 1; kernel <= 3; ++kernel)
         for (int mode = 0; mode <= 2; ++mode)
@@ -153,14 +171,28 @@ TEST(DiffusionEngine, MatchesTheReferenceForEveryKernelModeAndSize) {
 // row (error 52) reaches nothing in the second row.
 TEST(DiffusionEngine, FloydSteinbergByHand) {
     struct Threshold {
-        int y = 0;
         std::vector<int> out = std::vector<int>(6, -1);
-        void row(std::int32_t r) { y = r; }
-        Bgr start(std::int32_t) const { return Bgr{100, 100, 100}; }
-        Bgr quantise(std::int32_t x, const Bgr &u, bool write) {
+        std::int32_t cursor(std::int32_t r) const { return r; }
+        Bgr start(std::int32_t, std::int32_t) const { return Bgr{100, 100, 100}; }
+        Bgr quantise(std::int32_t y, std::int32_t x, const Bgr &u, bool write) {
             int q = u.b >= 128 ? 255 : 0;
             if (write) out[std::size_t(y * 3 + x)] = q;
             return Bgr{q, q, q};
+        }
+        // Packed: each channel's entry holds its biased error; blue's payload is the level.
+        PackedTables tables = [] {
+            PackedTables t;
+            fillPackedTables(t, [](int c, int v) {
+                const std::uint64_t q = v >= 128 ? 255 : 0;
+                return packed::field(c, std::uint64_t(v) + 256 - q) | (c == 0 ? q << 48 : 0);
+            });
+            return t;
+        }();
+        const PackedTables &packedTables() const { return tables; }
+        std::uint64_t packedStart(std::int32_t, std::int32_t) const { return 100 * packed::Ones; }
+        std::uint64_t quantisePacked(std::int32_t y, std::int32_t x, std::uint64_t word) {
+            out[std::size_t(y * 3 + x)] = int(word >> 48);
+            return 0;
         }
     } step;
     Diffusion d;
@@ -173,9 +205,9 @@ TEST(DiffusionEngine, OnePixelWideJarvisGathersTheSameColumnOfEarlierRows) {
     // Column 0 of the rows before: weights 7 and 5 over 48; nothing from the current row.
     struct Probe {
         std::vector<int> adjusted;
-        void row(std::int32_t) {}
-        Bgr start(std::int32_t) const { return Bgr{0, 0, 0}; }
-        Bgr quantise(std::int32_t, const Bgr &u, bool) {
+        std::int32_t cursor(std::int32_t) const { return 0; }
+        Bgr start(std::int32_t, std::int32_t) const { return Bgr{0, 0, 0}; }
+        Bgr quantise(std::int32_t, std::int32_t, const Bgr &u, bool) {
             adjusted.push_back(u.b);
             return Bgr{u.b - 48, u.g, u.r}; // error 48 on blue for every pixel
         }

@@ -332,17 +332,38 @@ TEST(DIBto8Bit, DiffusionKeepsTheMeanColour) {
     }
 }
 
+// 5-5-5 pictures for the mapping: a smooth ramp, and noise around a few colours, where a key is
+// often met first in a lower row of the rows the diffusion runs together.
+struct MappingPicture {
+    const char *name;
+    int width, height;
+    std::uint32_t (*value)(int x, int y);
+};
+const MappingPicture mappingPictures[] = {
+    {"ramp", 45, 30, [](int x, int y) { return std::uint32_t((x * 7) << 10 | (y * 3) << 5 | (x + y) % 32) & 0x7FFF; }},
+    {"noise", 67, 41,
+     [](int x, int y) {
+         std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
+         h = (h ^ (h >> 13)) * 0x5bd1e995u;
+         const std::uint32_t base = (x / 16 + y / 8) % 3 == 0 ? 0x2108 : (x / 16 + y / 8) % 3 == 1 ? 0x5294 : 0x39CE;
+         return (base + (h >> 7 & 0x1CE7)) & 0x7FFF;
+     }},
+};
+class FloydSteinbergMapping : public testing::TestWithParam<MappingPicture> {};
+INSTANTIATE_TEST_SUITE_P(Pictures, FloydSteinbergMapping, testing::ValuesIn(mappingPictures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Floyd-Steinberg over a 5-5-5 image, written out plainly: each pixel starts as its entry's
 // colour when its value is an entry's key (else its own colour), takes the diffused error, and
 // is indexed through the key cache: the entry of that key, or the nearest entry to the first
-// colour that met the key, remembered from then on. The last pixel's error of a row is lost.
-TEST(DIBto8Bit, FloydSteinbergMappingFollowsTheKeyCache) {
+// colour that met the key in memory order, remembered from then on. The last pixel's error of
+// a row is lost.
+TEST_P(FloydSteinbergMapping, FollowsTheKeyCache) {
     TestHost t;
-    const int w = 45, h = 30;
+    const int w = GetParam().width, h = GetParam().height;
     std::vector<std::uint32_t> values(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            values[std::size_t(y) * w + x] = std::uint32_t((x * 7) << 10 | (y * 3) << 5 | (x + y) % 32) & 0x7FFF;
+        for (int x = 0; x < w; ++x) values[std::size_t(y) * w + x] = GetParam().value(x, y);
     std::int32_t image = t.createImage({w, h, 16}, {}, packValues(w, h, 16, values));
     ASSERT_GT(-t.call("ts_ColorDIB", {integer(image)}), 256);
     ASSERT_EQ(to8(t, image), 0);
