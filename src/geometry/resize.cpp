@@ -70,7 +70,8 @@ void walkLine(const std::uint8_t *in, std::uint8_t *out, std::uint32_t m, const 
     resampleLine(in, 3, out, 3, m, pass.plan);
 }
 
-// The fast vertical step: a copy, a blend of two rows, or sums over whole rows a chunk at a time.
+// The fast vertical step: a copy, a blend of two rows, the mean of three or four rows of a
+// whole-number reduction, or sums over whole rows a chunk at a time.
 void weighRows(const std::uint8_t *const *rows, const Taps &t, std::uint8_t *out, std::size_t len, const Pass &pass) {
     const std::uint8_t *last = rows[t.count - 1];
     if (t.count == 1) {
@@ -79,6 +80,10 @@ void weighRows(const std::uint8_t *const *rows, const Taps &t, std::uint8_t *out
     }
     if (t.count == 2) {
         blendRows(out, rows[0], t.head, last, t.tail, len, pass.plan.div);
+        return;
+    }
+    if (pass.plan.factor && t.count <= 4) { // all weights 1, and 16-bit sums hold
+        meanRows(out, rows, t.count, len, pass.plan.div);
         return;
     }
     std::uint32_t *sums = pass.sums.get();

@@ -88,6 +88,23 @@ TESSEL_LOOP_BODY void blendRowsLoop(std::uint8_t *__restrict out, const std::uin
         out[j] = std::uint8_t((std::uint64_t(a[j] * wa + b[j] * wb + h) * mul) >> shift);
 }
 
+// Three or four rows (a fourth of zeros for three) summed in 16-bit lanes: every sum is below 2^16.
+TESSEL_LOOP_BODY void meanRowsLoop(std::uint8_t *__restrict out, const std::uint8_t *__restrict a,
+                                   const std::uint8_t *__restrict b, const std::uint8_t *__restrict c,
+                                   const std::uint8_t *__restrict d, bool four, std::size_t len, const Divider &div) {
+    const std::uint16_t h16 = std::uint16_t(div.h);
+    if (four) {
+        divideHalves(out, len, div, [&](std::size_t j) {
+            return std::uint16_t(std::uint16_t(a[j]) + std::uint16_t(b[j]) + std::uint16_t(c[j]) + std::uint16_t(d[j]) +
+                                 h16);
+        });
+        return;
+    }
+    divideHalves(out, len, div, [&](std::size_t j) {
+        return std::uint16_t(std::uint16_t(a[j]) + std::uint16_t(b[j]) + std::uint16_t(c[j]) + h16);
+    });
+}
+
 TESSEL_LOOP_BODY void startSumsLoop(std::uint32_t *__restrict sums, const std::uint8_t *__restrict row, std::uint32_t w,
                                     std::size_t len) {
     for (std::size_t j = 0; j < len; ++j) sums[j] = row[j] * w;
@@ -139,6 +156,12 @@ void finishSums(std::uint8_t *out, const std::uint32_t *sums, std::size_t len, c
 void blendRows(std::uint8_t *out, const std::uint8_t *a, std::uint32_t wa, const std::uint8_t *b, std::uint32_t wb,
                std::size_t len, const Divider &div) {
     WideLoop<blendRowsLoop, CpuFeature::Avx2>::run(out, a, wa, b, wb, len, div);
+}
+
+void meanRows(std::uint8_t *out, const std::uint8_t *const *rows, std::uint32_t count, std::size_t len,
+              const Divider &div) {
+    WideLoop<meanRowsLoop, CpuFeature::Avx2>::run(out, rows[0], rows[1], rows[2], rows[count - 1], count == 4, len,
+                                                  div);
 }
 
 void startSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len) {

@@ -30,6 +30,10 @@ void finishSums(std::uint8_t *out, const std::uint32_t *sums, std::size_t len, c
 // out[j] = (a[j] * wa + b[j] * wb + h) / d.
 void blendRows(std::uint8_t *out, const std::uint8_t *a, std::uint32_t wa, const std::uint8_t *b, std::uint32_t wb,
                std::size_t len, const Divider &div);
+// A whole-number reduction's rows, count of them (3 or 4), all of weight 1, when the divider has
+// its 16-bit form: out[j] = (the sum of rows[i][j] + h) / d.
+void meanRows(std::uint8_t *out, const std::uint8_t *const *rows, std::uint32_t count, std::size_t len,
+              const Divider &div);
 // sums[j] = row[j] * w, and sums[j] += row[j] * w.
 void startSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len);
 void addToSums(std::uint32_t *sums, const std::uint8_t *row, std::uint32_t w, std::size_t len);

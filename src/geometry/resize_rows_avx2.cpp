@@ -86,7 +86,10 @@ TESSEL_TARGET_AVX2 void resizeMeanAvx2(const std::uint8_t *in, std::uint32_t k, 
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     std::uint32_t j = 0;
     for (; j + 10 <= m; j += 8, in += 8 * step, out += 24) {
-        _mm_prefetch(reinterpret_cast<const char *>(in + 1024), _MM_HINT_T0);
+        // The processor's own prefetch does not keep up here: every line of a round is asked
+        // for 2 KB ahead (a round reads 24k bytes, at most 96: less than two lines).
+        _mm_prefetch(reinterpret_cast<const char *>(in + 2048), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(in + 2048 + 64), _MM_HINT_T0);
         __m256i s0 = meanPairs(in, in + 4 * step, order), s1 = meanPairs(in + step, in + 5 * step, order);
         __m256i s2 = meanPairs(in + 2 * step, in + 6 * step, order),
                 s3 = meanPairs(in + 3 * step, in + 7 * step, order);
