@@ -64,11 +64,10 @@ TESSEL_TARGET_AVX2 inline __m256i meanPairs(const std::uint8_t *a, const std::ui
     return _mm256_maddubs_epi16(_mm256_shuffle_epi8(twoLoads(a, b), order), _mm256_set1_epi8(1));
 }
 
-// Sums (16-bit, with the rounding added) divided by k: the high half of a product, then a shift.
-TESSEL_TARGET_AVX2 inline __m256i divideMeans(__m256i sums, const Divider &div) {
-    __m256i q = _mm256_mulhi_epu16(_mm256_add_epi16(sums, _mm256_set1_epi16(std::int16_t(div.h))),
-                                   _mm256_set1_epi16(std::int16_t(div.mul16)));
-    return _mm256_srl_epi16(q, _mm_cvtsi32_si128(int(div.shift16)));
+// Sums (16-bit) plus the rounding, divided by k: the high half of a product (for k up to 4 the
+// 16-bit divider needs no further shift).
+TESSEL_TARGET_AVX2 inline __m256i divideMeans(__m256i sums, __m256i h, __m256i mul) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(sums, h), mul);
 }
 
 } // namespace
@@ -79,9 +78,11 @@ TESSEL_TARGET_AVX2 inline __m256i divideMeans(__m256i sums, const Divider &div) 
 // a round and the loads read 16 - 3k past an output, so the last outputs go the portable way.
 TESSEL_TARGET_AVX2 void resizeMeanAvx2(const std::uint8_t *in, std::uint32_t k, std::uint32_t m, const Divider &div,
                                        std::uint8_t *out) {
-    if (k < 2 || k > ResizeMeanWidest || !div.halves) return resizeMeanPortable(in, k, m, div, out);
+    if (k < 2 || k > ResizeMeanWidest || !div.halves || div.shift16 != 0) return resizeMeanPortable(in, k, m, div, out);
     const std::size_t step = 3 * std::size_t(k);
     const __m256i order = meanOrder(k);
+    // Made once, before the loop: the byte stores could alias the divider.
+    const __m256i h = _mm256_set1_epi16(std::int16_t(div.h)), mul = _mm256_set1_epi16(std::int16_t(div.mul16));
     const __m256i close = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     std::uint32_t j = 0;
@@ -93,7 +94,8 @@ TESSEL_TARGET_AVX2 void resizeMeanAvx2(const std::uint8_t *in, std::uint32_t k, 
         __m256i s0 = meanPairs(in, in + 4 * step, order), s1 = meanPairs(in + step, in + 5 * step, order);
         __m256i s2 = meanPairs(in + 2 * step, in + 6 * step, order),
                 s3 = meanPairs(in + 3 * step, in + 7 * step, order);
-        __m256i low = divideMeans(_mm256_hadd_epi16(s0, s1), div), high = divideMeans(_mm256_hadd_epi16(s2, s3), div);
+        __m256i low = divideMeans(_mm256_hadd_epi16(s0, s1), h, mul),
+                high = divideMeans(_mm256_hadd_epi16(s2, s3), h, mul);
         __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(low, high), close);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(bytes, 1));
