@@ -9,7 +9,9 @@
 // vertical taps span. So the horizontal pass's result is never a whole image: it stays in the
 // cache between the two steps. The steps add up whole rows in 32-bit accumulators and divide
 // with an exact multiply-and-shift (resize_rows.h); denominators too large for 32-bit sums take
-// the plain walk over the same taps instead; both give the same bytes.
+// the plain walk over the same taps instead; both give the same bytes. A whole-number reduction
+// (each output the mean of k inputs) has its own steps, with the same arithmetic: the horizontal
+// one rounds to bytes as the general one does, and the vertical one divides those.
 #include <algorithm>
 #include <cstring>
 
