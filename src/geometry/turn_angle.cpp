@@ -58,16 +58,58 @@ bool inFixedRange(double v) { return v < 200000.0; }
 // pixel; square tiles of the output keep the source lines they read in the caches.
 constexpr std::int32_t Tile = 32;
 
+// Where a rectangle of the output samples the source, as a whole.
+enum class TileCover { Outside, Inside, Mixed };
+
+// Every position is monotone in x along a row and in y down a column (each step of the formula
+// rounds monotonically, and the terms' signs do not change across the image), so over a
+// rectangle the whole parts of fx and of fy take their extremes at its corners: the corners'
+// own positions tell whether every pixel has all four neighbours inside, or none.
+TileCover tileCover(const Sampler &s, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    std::int32_t fx[4], fy[4];
+    rowPositions(s, top, left, 1, fx, fy);
+    rowPositions(s, top, right, 1, fx + 1, fy + 1);
+    rowPositions(s, bottom, left, 1, fx + 2, fy + 2);
+    rowPositions(s, bottom, right, 1, fx + 3, fy + 3);
+    const std::int32_t gx0 = *std::min_element(fx, fx + 4) >> 13, gx1 = *std::max_element(fx, fx + 4) >> 13;
+    const std::int32_t gy0 = *std::min_element(fy, fy + 4) >> 13, gy1 = *std::max_element(fy, fy + 4) >> 13;
+    const TurnSource &t = s.source;
+    if (gx1 < -1 || gx0 >= t.width || gy1 < -1 || gy0 >= t.height) return TileCover::Outside;
+    if (turnInside(t, gx0, gy0) && turnInside(t, gx1, gy1)) return TileCover::Inside;
+    return TileCover::Mixed;
+}
+
+// count background pixels at out.
+void fillBackground(const TurnSource &s, std::uint8_t *out, std::int32_t count) {
+    const std::uint8_t *b = s.background;
+    if (b[0] == b[1] && b[1] == b[2]) {
+        std::memset(out, b[0], 3 * std::size_t(count));
+        return;
+    }
+    for (std::int32_t i = 0; i < count; ++i, out += 3) std::memcpy(out, b, 3);
+}
+
+bool blackBackground(const TurnSource &s) { return (s.background[0] | s.background[1] | s.background[2]) == 0; }
+
+// The result comes zeroed (blank24Like), so on black the pixels outside the source are written
+// already, and the pages that hold only such pixels are never touched at all.
 void turnPixels(const Sampler &s, DibHandle *result) {
     const BitmapInfoHeader &r = dibHeader(result);
     const TurnRowKernel turnRow = chosenKernel<TurnRowKernels>();
+    const bool outsideWritten = blackBackground(s.source);
     std::int32_t fx[Tile], fy[Tile];
     for (std::int32_t top = 0; top < r.biHeight; top += Tile)
         for (std::int32_t left = 0; left < r.biWidth; left += Tile) {
             const std::int32_t count = std::min(Tile, r.biWidth - left), bottom = std::min(top + Tile, r.biHeight);
+            const TileCover cover = tileCover(s, left, top, left + count - 1, bottom - 1);
             for (std::int32_t y = top; y < bottom; ++y) {
+                std::uint8_t *out = dibRow(result, y) + 3 * std::size_t(left);
+                if (cover == TileCover::Outside) {
+                    if (!outsideWritten) fillBackground(s.source, out, count);
+                    continue;
+                }
                 rowPositions(s, y, left, count, fx, fy);
-                turnRow(s.source, fx, fy, count, dibRow(result, y) + 3 * std::size_t(left));
+                turnRow(s.source, fx, fy, count, out);
             }
         }
 }

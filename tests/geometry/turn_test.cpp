@@ -40,13 +40,15 @@ TEST(TurnDIB, QuarterTurnsMatchThePixelByPixelReference) {
 }
 
 // The worker against the one-pixel-at-a-time reference: angles in every quadrant and near the
-// axes, sizes down to one pixel, odd widths, several backgrounds; every byte must agree. Its
-// pixels come from the chosen kernel, so it runs at every kernel level.
+// axes, sizes down to one pixel, odd widths, several backgrounds (black, grey, a colour); every
+// byte must agree. The larger sizes have tiles of the result wholly inside the source, wholly
+// outside it and across its edges. Its pixels come from the chosen kernel, so it runs at every
+// kernel level.
 TEST(TurnDIBexKernels, MatchesThePixelByPixelReference) {
     const std::int32_t angles[] = {1,      999,    30000,  45000,  60000,  89999,  90001,
                                    135000, 179999, 180001, 200000, 269999, 300000, 359999};
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 1},   {1, 3},   {2, 2},   {3, 5},
-                                                           {7, 4}, {33, 17}, {17, 33}, {64, 48}, {101, 3}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {1, 1}, {2, 1}, {1, 3}, {2, 2}, {3, 5}, {7, 4}, {33, 17}, {17, 33}, {64, 48}, {101, 3}, {300, 200}, {130, 260}};
     unsigned seed = 7;
     for (std::int32_t a : angles)
         for (auto [w, h] : sizes)
