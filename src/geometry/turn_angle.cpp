@@ -34,6 +34,10 @@ struct Sampler {
     double co, si, x0, y0, rx, ry;
 };
 
+// A turned row walks the source diagonally, a new source row (and page) for nearly every
+// pixel; square tiles of the output keep the source lines they read in the caches.
+constexpr std::int32_t Tile = 32;
+
 // The fixed-point source positions of count pixels of output row y from column first. Each is
 // the double-precision value of the turn's formula for that pixel, in the same order of
 // operations, truncated: hoisting the row's terms changes no result, and the loop is plain
@@ -53,10 +57,6 @@ void rowPositions(const Sampler &s, std::int32_t y, std::int32_t first, std::int
 // Source positions are 32-bit fixed point with 13 fraction bits; an image whose positions
 // could leave that range (sides in the hundreds of thousands) is refused as too large.
 bool inFixedRange(double v) { return v < 200000.0; }
-
-// A turned row walks the source diagonally, a new source row (and page) for nearly every
-// pixel; square tiles of the output keep the source lines they read in the caches.
-constexpr std::int32_t Tile = 32;
 
 // Where a rectangle of the output samples the source, as a whole.
 enum class TileCover { Outside, Inside, Mixed };
@@ -91,25 +91,39 @@ void fillBackground(const TurnSource &s, std::uint8_t *out, std::int32_t count) 
 
 bool blackBackground(const TurnSource &s) { return (s.background[0] | s.background[1] | s.background[2]) == 0; }
 
+// Asks for the source lines a row of positions inside will read, a few rows before the kernel
+// reads them: the lines of the bottom neighbours only, as the top neighbours' lines are mostly
+// those of the pixel before or of the row above.
+void prefetchRow(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        __builtin_prefetch(s.bits + s.stride * std::size_t((fy[i] >> 13) + 1) + 3 * std::size_t(fx[i] >> 13));
+}
+
+// How many rows ahead of the kernel prefetchRow asks (8 measured alike, 2 slower).
+constexpr std::int32_t Ahead = 4;
+
 // The result comes zeroed (blank24Like), so on black the pixels outside the source are written
 // already, and the pages that hold only such pixels are never touched at all.
 void turnPixels(const Sampler &s, DibHandle *result) {
     const BitmapInfoHeader &r = dibHeader(result);
     const TurnRowKernel turnRow = chosenKernel<TurnRowKernels>();
     const bool outsideWritten = blackBackground(s.source);
-    std::int32_t fx[Tile], fy[Tile];
+    std::int32_t fx[Tile][Tile], fy[Tile][Tile];
     for (std::int32_t top = 0; top < r.biHeight; top += Tile)
         for (std::int32_t left = 0; left < r.biWidth; left += Tile) {
-            const std::int32_t count = std::min(Tile, r.biWidth - left), bottom = std::min(top + Tile, r.biHeight);
-            const TileCover cover = tileCover(s, left, top, left + count - 1, bottom - 1);
-            for (std::int32_t y = top; y < bottom; ++y) {
-                std::uint8_t *out = dibRow(result, y) + 3 * std::size_t(left);
-                if (cover == TileCover::Outside) {
-                    if (!outsideWritten) fillBackground(s.source, out, count);
-                    continue;
-                }
-                rowPositions(s, y, left, count, fx, fy);
-                turnRow(s.source, fx, fy, count, out);
+            const std::int32_t count = std::min(Tile, r.biWidth - left), rows = std::min(Tile, r.biHeight - top);
+            const TileCover cover = tileCover(s, left, top, left + count - 1, top + rows - 1);
+            if (cover == TileCover::Outside) {
+                if (!outsideWritten)
+                    for (std::int32_t y = 0; y < rows; ++y)
+                        fillBackground(s.source, dibRow(result, top + y) + 3 * std::size_t(left), count);
+                continue;
+            }
+            for (std::int32_t y = 0; y < rows; ++y) rowPositions(s, top + y, left, count, fx[y], fy[y]);
+            for (std::int32_t y = 0; y < rows; ++y) {
+                if (cover == TileCover::Inside && y + Ahead < rows)
+                    prefetchRow(s.source, fx[y + Ahead], fy[y + Ahead], count);
+                turnRow(s.source, fx[y], fy[y], count, dibRow(result, top + y) + 3 * std::size_t(left));
             }
         }
 }
