@@ -38,7 +38,9 @@ BENCHMARK(BM_resize_to_1000x750)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_resize_to_8000x6000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_resize_to_1234x987)->Unit(benchmark::kMillisecond);
 
-void turnBy(benchmark::State &state, bool quarter) {
+// A turn by a quarter, or by 45 degrees on the given background: on black the zeroed result
+// already holds the uncovered corners, on any other colour they are written.
+void turnBy(benchmark::State &state, bool quarter, BgrPixel background = {}) {
     DibPtr source = photo();
     for (auto _ : state) {
         state.PauseTiming();
@@ -47,14 +49,16 @@ void turnBy(benchmark::State &state, bool quarter) {
         if (quarter)
             turnDib(dib.get(), 90);
         else
-            turnDibByAngle(dib.get(), 45000, BgrPixel{});
+            turnDibByAngle(dib.get(), 45000, background);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * source->imageBytes);
 }
 void BM_turn_quarter(benchmark::State &s) { turnBy(s, true); }
 void BM_turn_45_degrees(benchmark::State &s) { turnBy(s, false); }
+void BM_turn_45_degrees_on_white(benchmark::State &s) { turnBy(s, false, BgrPixel{255, 255, 255}); }
 BENCHMARK(BM_turn_quarter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_turn_45_degrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_turn_45_degrees_on_white)->Unit(benchmark::kMillisecond);
 
 void BM_paste_2000x1500(benchmark::State &state) {
     DibPtr destination = photo(), source = photo(2000, 1500), mask;
