@@ -32,6 +32,8 @@ void turnPixelAtBorder(const TurnSource &s, std::int32_t fx, std::int32_t fy, st
 void turnRowsPortable(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t count,
                       std::uint8_t *out);
 #if TESSEL_X86
+void turnRowsAvx2(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t count,
+                  std::uint8_t *out);
 void turnRowsSse2(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy, std::int32_t count,
                   std::uint8_t *out);
 #elif TESSEL_NEON
@@ -42,6 +44,7 @@ void turnRowsNeon(const TurnSource &s, const std::int32_t *fx, const std::int32_
 // Every kernel of the target, fastest first; the portable one is last and always supported.
 inline constexpr KernelInfo<TurnRowKernel> TurnRowKernels[] = {
 #if TESSEL_X86
+    {"avx2", turnRowsAvx2, avx2Supported},
     {"sse2", turnRowsSse2, sse2Supported},
 #elif TESSEL_NEON
     {"neon", turnRowsNeon, neonSupported},
@@ -56,9 +59,11 @@ inline bool turnInside(const TurnSource &s, std::int32_t gx, std::int32_t gy) {
 
 // The walk every kernel shares: positions with all four neighbours inside go to
 // blend(p, stride, fractionX, fractionY), p the top left neighbour, which returns the pixel's
-// bytes in its low three; the rest to turnPixelAtBorder.
-template <typename Blend> inline void walkTurnRow(const TurnSource &s, const std::int32_t *fx, const std::int32_t *fy,
-                                                  std::int32_t count, std::uint8_t *out, Blend blend) {
+// bytes in its low three; the rest to turnPixelAtBorder. Always inlined, so that a kernel built
+// for an instruction set beyond the baseline inlines its blend too.
+template <typename Blend> [[gnu::always_inline]] inline void walkTurnRow(const TurnSource &s, const std::int32_t *fx,
+                                                                         const std::int32_t *fy, std::int32_t count,
+                                                                         std::uint8_t *out, Blend blend) {
     for (std::int32_t i = 0; i < count; ++i, out += 3) {
         const std::int32_t gx = fx[i] >> 13, gy = fy[i] >> 13; // arithmetic shifts floor
         if (!turnInside(s, gx, gy)) {
