@@ -64,14 +64,15 @@ inline bool turnInside(const TurnSource &s, std::int32_t gx, std::int32_t gy) {
 template <typename Blend> [[gnu::always_inline]] inline void walkTurnRow(const TurnSource &s, const std::int32_t *fx,
                                                                          const std::int32_t *fy, std::int32_t count,
                                                                          std::uint8_t *out, Blend blend) {
+    const TurnSource source = s; // a copy the stores to out cannot alias, so kept in registers
     for (std::int32_t i = 0; i < count; ++i, out += 3) {
         const std::int32_t gx = fx[i] >> 13, gy = fy[i] >> 13; // arithmetic shifts floor
-        if (!turnInside(s, gx, gy)) {
+        if (!turnInside(source, gx, gy)) {
             turnPixelAtBorder(s, fx[i], fy[i], out);
             continue;
         }
-        const std::uint8_t *p = s.bits + s.stride * std::size_t(gy) + 3 * std::size_t(gx);
-        const std::uint32_t pixel = blend(p, s.stride, fx[i] & (TurnOne - 1), fy[i] & (TurnOne - 1));
+        const std::uint8_t *p = source.bits + source.stride * std::size_t(gy) + 3 * std::size_t(gx);
+        const std::uint32_t pixel = blend(p, source.stride, fx[i] & (TurnOne - 1), fy[i] & (TurnOne - 1));
         std::memcpy(out, &pixel, 3);
     }
 }

@@ -85,18 +85,29 @@ TEST_P(TurnKernels, MatchTheFormulaAndTouchNothingElse) {
                 fx[std::size_t(i)] = pick(source.width);
                 fy[std::size_t(i)] = pick(source.height);
             }
-            std::vector<std::uint8_t> out(3 * std::size_t(count) + 8, 0xA5);
-            kernel.run(s, fx.data(), fy.data(), count, out.data() + 4);
-            for (std::int32_t i = 0; i < count; ++i) {
-                const auto expected = expectedPixel(source, background, fx[std::size_t(i)], fy[std::size_t(i)]);
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(out[4 + 3 * std::size_t(i) + std::size_t(c)], expected[std::size_t(c)])
-                        << kernel.name << ": " << size[0] << " x " << size[1] << ", position " << fx[std::size_t(i)]
-                        << ", " << fy[std::size_t(i)] << ", channel " << c;
+            // The whole row, then runs of the inside positions alone: one a multiple of eight
+            // positions long, one not (the last pixel of a row is where a wide kernel must stop).
+            struct Run {
+                std::int32_t first, count;
+            };
+            std::vector<Run> runs{{0, count}};
+            if (source.width > 1 && source.height > 1) runs.insert(runs.end(), {{101, 144}, {101, 149}, {103, 8}});
+            for (const Run &run : runs) {
+                std::vector<std::uint8_t> out(3 * std::size_t(run.count) + 8, 0xA5);
+                kernel.run(s, fx.data() + run.first, fy.data() + run.first, run.count, out.data() + 4);
+                for (std::int32_t i = 0; i < run.count; ++i) {
+                    const std::size_t at = std::size_t(run.first + i);
+                    const auto expected = expectedPixel(source, background, fx[at], fy[at]);
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(out[4 + 3 * std::size_t(i) + std::size_t(c)], expected[std::size_t(c)])
+                            << kernel.name << ": " << size[0] << " x " << size[1] << ", position " << fx[at] << ", "
+                            << fy[at] << ", channel " << c << ", run from " << run.first;
+                }
+                const std::size_t n = out.size();
+                for (std::size_t b : {std::size_t(0), std::size_t(3), n - 4, n - 1})
+                    ASSERT_EQ(out[b], 0xA5) << kernel.name << ": byte " << b << " beside the output, run from "
+                                            << run.first << " of " << run.count;
             }
-            const std::size_t n = out.size();
-            for (std::size_t b : {std::size_t(0), std::size_t(3), n - 4, n - 1})
-                ASSERT_EQ(out[b], 0xA5) << kernel.name << ": byte " << b << " beside the output";
         }
 }
 
