@@ -42,8 +42,8 @@ constexpr std::int32_t Tile = 32;
 // the double-precision value of the turn's formula for that pixel, in the same order of
 // operations, truncated: hoisting the row's terms changes no result, and the loop is plain
 // enough for the compiler to widen.
-void rowPositions(const Sampler &s, std::int32_t y, std::int32_t first, std::int32_t count, std::int32_t *fx,
-                  std::int32_t *fy) {
+TESSEL_LOOP_BODY void rowPositions(const Sampler &s, std::int32_t y, std::int32_t first, std::int32_t count,
+                                   std::int32_t *fx, std::int32_t *fy) {
     const double ysi = y * s.si, yco = y * s.co;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t x = first + i;
@@ -52,6 +52,13 @@ void rowPositions(const Sampler &s, std::int32_t y, std::int32_t first, std::int
         fx[i] = std::int32_t(X * TurnOne + s.rx);
         fy[i] = std::int32_t(Y * TurnOne + s.ry);
     }
+}
+
+// The positions of rows of a tile (Tile apart in fx and fy), built for the widest instruction
+// set: each element's operations are the same at any width, and so are its results.
+TESSEL_LOOP_BODY void tilePositions(const Sampler *s, std::int32_t top, std::int32_t left, std::int32_t rows,
+                                    std::int32_t count, std::int32_t *fx, std::int32_t *fy) {
+    for (std::int32_t y = 0; y < rows; ++y) rowPositions(*s, top + y, left, count, fx + y * Tile, fy + y * Tile);
 }
 
 // Source positions are 32-bit fixed point with 13 fraction bits; an image whose positions
@@ -119,7 +126,7 @@ void turnPixels(const Sampler &s, DibHandle *result) {
                         fillBackground(s.source, dibRow(result, top + y) + 3 * std::size_t(left), count);
                 continue;
             }
-            for (std::int32_t y = 0; y < rows; ++y) rowPositions(s, top + y, left, count, fx[y], fy[y]);
+            WideLoop<tilePositions>::run(&s, top, left, rows, count, &fx[0][0], &fy[0][0]);
             for (std::int32_t y = 0; y < rows; ++y) {
                 if (cover == TileCover::Inside && y + Ahead < rows)
                     prefetchRow(s.source, fx[y + Ahead], fy[y + Ahead], count);
