@@ -11,7 +11,9 @@
 // with an exact multiply-and-shift (resize_rows.h); denominators too large for 32-bit sums take
 // the plain walk over the same taps instead; both give the same bytes. A whole-number reduction
 // (each output the mean of k inputs) has its own steps, with the same arithmetic: the horizontal
-// one rounds to bytes as the general one does, and the vertical one divides those.
+// one rounds to bytes as the general one does, and the vertical one divides those. When both
+// axes are such reductions, a block kernel takes both steps at once for each output row, from
+// its source rows: the same bytes, with no horizontal rows stored between the steps.
 #include <algorithm>
 #include <cstring>
 
@@ -127,8 +129,17 @@ struct Rows {
     Buffer ring{};
     std::size_t ringStride = 0;
     std::uint32_t slots = 1, made = 0;
-    Array<const std::uint8_t *> taken{}; // the rows of one output, in order
+    Array<const std::uint8_t *> taken{};   // the rows of one output, in order
+    ResizeBlockMeanKernel block = nullptr; // both axes in one step, straight from the source
 };
+
+// Both axes reduced by whole numbers that a block kernel with SIMD serves: each output row is
+// made from its source rows in one step, and the horizontal rows are never stored.
+ResizeBlockMeanKernel blockMeanFor(const Pass &across, const Pass &down) {
+    const ResizeBlockMeanKernel kernel = chosenKernel<ResizeBlockMeanKernels>();
+    const bool served = across.line == meanLine && down.plan.factor && down.plan.factor <= ResizeMeanWidest;
+    return served && kernel != resizeBlockMeanPortable ? kernel : nullptr;
+}
 
 // The most rows the ring must hold: from an output's first input to the furthest input made by
 // then (the taps move forward, so that is the span of the output's own taps).
@@ -147,7 +158,7 @@ bool prepareRows(Rows *r, std::uint32_t height) {
     if (r->down) r->slots = ringSlots(r->down->plan, height);
     r->taken = allocArray<const std::uint8_t *>(r->slots, false);
     if (!r->taken) return fail(ErrOutOfMemory);
-    if (!r->across || !r->down) return true;
+    if (!r->across || !r->down || r->block) return true;
     r->ringStride = 3 * std::size_t(t.biWidth);
     r->ring = allocBuffer(r->ringStride * r->slots);
     return r->ring ? true : fail(ErrOutOfMemory);
@@ -183,6 +194,12 @@ void walkOutput(Rows &r) {
     const Pass &down = *r.down;
     for (std::int32_t y = 0; y < t.biHeight; ++y) {
         const Taps &taps = down.plan.taps[std::size_t(y)];
+        if (r.block) {
+            for (std::uint32_t j = 0; j < taps.count; ++j) r.taken[j] = dibRow(r.source, std::int32_t(taps.first + j));
+            r.block(r.taken.get(), taps.count, r.across->plan.factor, std::uint32_t(t.biWidth), r.across->plan.div,
+                    down.plan.div, dibRow(r.target, y));
+            continue;
+        }
         for (std::uint32_t j = 0; j < taps.count; ++j) r.taken[j] = rowAt(r, taps.first + j);
         down.rows(r.taken.get(), taps, dibRow(r.target, y), 3 * std::size_t(t.biWidth), down);
     }
@@ -204,6 +221,7 @@ bool resizeDib(DibHandle *dib, std::int32_t width, std::int32_t height) {
     if (changeHeight && !preparePass(std::uint32_t(before.biHeight), std::uint32_t(size.height), false, &down))
         return false;
     Rows rows{dib, result.get(), changeWidth ? &across : nullptr, changeHeight ? &down : nullptr};
+    if (changeWidth && changeHeight) rows.block = blockMeanFor(across, down);
     if (!prepareRows(&rows, std::uint32_t(size.height))) return false;
     if (!convertTo24Bit(dib)) return false;
     walkOutput(rows);

@@ -211,4 +211,19 @@ void resizeMeanPortable(const std::uint8_t *in, std::uint32_t k, std::uint32_t m
     }
 }
 
+// Each row's mean of kx inputs rounded as the horizontal kernel rounds it, then their mean.
+void resizeBlockMeanPortable(const std::uint8_t *const *rows, std::uint32_t ky, std::uint32_t kx, std::uint32_t m,
+                             const Divider &across, const Divider &down, std::uint8_t *out) {
+    for (std::size_t at = 0; at < 3 * std::size_t(m); ++at) {
+        const std::size_t first = at / 3 * 3 * kx + at % 3; // the channel's byte in the output's first input
+        std::uint64_t acc = down.h;
+        for (std::uint32_t r = 0; r < ky; ++r) {
+            std::uint64_t sum = across.h;
+            for (std::uint32_t i = 0; i < kx; ++i) sum += rows[r][first + 3 * std::size_t(i)];
+            acc += (sum * across.mul) >> across.shift;
+        }
+        out[at] = std::uint8_t((acc * down.mul) >> down.shift);
+    }
+}
+
 } // namespace tessel

@@ -99,4 +99,29 @@ inline constexpr ResizeMeanKernelInfo ResizeMeanKernels[] = {
     {"portable", resizeMeanPortable, alwaysSupported},
 };
 
+// Both passes of a whole-number reduction at once, for one output row of m pixels: out[3j + c]
+// = (the sum over r < ky of line r's mean, plus down.h) / ky, where line r's mean is the byte
+// the horizontal kernel gives for output j of rows[r] (a reduction by kx). These are the bytes
+// the two passes give one after the other, without the rows between them. Reads exactly the
+// 3 * kx * m bytes of each row. The kernels with SIMD serve kx and ky up to ResizeMeanWidest;
+// the portable one is where the others turn for the rest, and is not used by itself.
+using ResizeBlockMeanKernel = void (*)(const std::uint8_t *const *rows, std::uint32_t ky, std::uint32_t kx,
+                                       std::uint32_t m, const Divider &across, const Divider &down, std::uint8_t *out);
+
+using ResizeBlockMeanKernelInfo = KernelInfo<ResizeBlockMeanKernel>;
+
+void resizeBlockMeanPortable(const std::uint8_t *const *rows, std::uint32_t ky, std::uint32_t kx, std::uint32_t m,
+                             const Divider &across, const Divider &down, std::uint8_t *out);
+#if TESSEL_X86
+void resizeBlockMeanAvx2(const std::uint8_t *const *rows, std::uint32_t ky, std::uint32_t kx, std::uint32_t m,
+                         const Divider &across, const Divider &down, std::uint8_t *out);
+#endif
+
+inline constexpr ResizeBlockMeanKernelInfo ResizeBlockMeanKernels[] = {
+#if TESSEL_X86
+    {"avx2", resizeBlockMeanAvx2, avx2Supported},
+#endif
+    {"portable", resizeBlockMeanPortable, alwaysSupported},
+};
+
 } // namespace tessel

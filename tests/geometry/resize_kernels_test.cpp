@@ -142,9 +142,9 @@ TEST(ResizePlainWalk, ServesDenominatorsTooLargeForThirtyTwoBitSums) {
 }
 
 // The mean kernels of whole-number reductions against the plain walk over the same plan, for
-// factors with and without SIMD, short lines (only the portable tail), odd lengths, and lines
-// of extremes, so that the largest sums and every rounding occur. The line is exactly 3km
-// bytes in a vector of its own, so a read past its end is an address-sanitizer error.
+// factors with and without SIMD, short lines (only the portable loop), every count of last
+// outputs left after the rounds of eight, and lines of extremes, so that the largest sums and every rounding occur. The
+// line is exactly 3km bytes in a vector of its own, so a read past its end is an address-sanitizer error.
 class MeanKernels : public testing::TestWithParam<ResizeMeanKernelInfo> {};
 
 TEST_P(MeanKernels, MatchThePlainWalk) {
@@ -152,7 +152,7 @@ TEST_P(MeanKernels, MatchThePlainWalk) {
     if (!kernel.supported()) GTEST_SKIP() << kernel.name << " is not supported by this processor";
     std::mt19937 random(6);
     for (std::uint32_t k : {2u, 3u, 4u, 5u, 8u, 16u, 256u})
-        for (std::uint32_t m : {1u, 2u, 9u, 10u, 11u, 17u, 31u, 1000u, 1001u}) {
+        for (std::uint32_t m : {1u, 2u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 31u, 1000u, 1001u}) {
             ResizePass plan;
             ASSERT_TRUE(planResizePass(k * m, m, true, &plan));
             ASSERT_EQ(plan.factor, k) << k * m << " -> " << m;
@@ -170,6 +170,47 @@ TEST_P(MeanKernels, MatchThePlainWalk) {
 
 INSTANTIATE_TEST_SUITE_P(Resize, MeanKernels, testing::ValuesIn(ResizeMeanKernels),
                          [](const testing::TestParamInfo<ResizeMeanKernelInfo> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The block kernels against the two plain walks one after the other (each row across, rounded
+// to bytes, then down), for factors with and without SIMD on each axis and every count of last
+// outputs. Each row is exactly 3 * kx * m bytes in a vector of its own, so a read past it is an
+// address-sanitizer error, and lines of 255 give the largest sums.
+class BlockMeanKernels : public testing::TestWithParam<ResizeBlockMeanKernelInfo> {};
+
+TEST_P(BlockMeanKernels, MatchTheTwoPlainWalks) {
+    const ResizeBlockMeanKernelInfo &kernel = GetParam();
+    if (!kernel.supported()) GTEST_SKIP() << kernel.name << " is not supported by this processor";
+    std::mt19937 random(8);
+    for (std::uint32_t ky : {2u, 3u, 4u, 5u})
+        for (std::uint32_t kx : {2u, 3u, 4u, 6u})
+            for (std::uint32_t m : {1u, 9u, 10u, 13u, 17u, 18u, 1001u}) {
+                ResizePass across, down;
+                ASSERT_TRUE(planResizePass(kx * m, m, true, &across));
+                ASSERT_TRUE(planResizePass(ky * 3, 3, false, &down));
+                for (int fill = 0; fill < 3; ++fill) {
+                    std::vector<std::vector<std::uint8_t>> rows(ky, std::vector<std::uint8_t>(3 * std::size_t(kx) * m));
+                    std::vector<std::vector<std::uint8_t>> means(ky, std::vector<std::uint8_t>(3 * std::size_t(m)));
+                    std::vector<const std::uint8_t *> in, meant;
+                    for (std::uint32_t r = 0; r < ky; ++r) {
+                        for (std::uint8_t &b : rows[r])
+                            b = fill == 0 ? 255 : fill == 1 ? std::uint8_t(random() % 2 * 255) : std::uint8_t(random());
+                        resampleLine(rows[r].data(), 3, means[r].data(), 3, m, across);
+                        in.push_back(rows[r].data());
+                        meant.push_back(means[r].data());
+                    }
+                    std::vector<std::uint8_t> got(3 * std::size_t(m)), want(3 * std::size_t(m));
+                    kernel.run(in.data(), ky, kx, m, across.div, down.div, got.data());
+                    resampleRows(meant.data(), down.taps[0], want.data(), want.size(), down);
+                    ASSERT_EQ(got, want) << kernel.name << ": " << kx << " x " << ky << ", " << m << " outputs, fill "
+                                         << fill;
+                }
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resize, BlockMeanKernels, testing::ValuesIn(ResizeBlockMeanKernels),
+                         [](const testing::TestParamInfo<ResizeBlockMeanKernelInfo> &info) {
                              return std::string(info.param.name);
                          });
 
@@ -230,6 +271,9 @@ TEST(ResizeKernels, PortableKernelIsLastAndAlwaysAvailable) {
     const ResizeMeanKernelInfo &lastMean = std::end(ResizeMeanKernels)[-1];
     EXPECT_STREQ(lastMean.name, "portable");
     EXPECT_TRUE(lastMean.supported());
+    const ResizeBlockMeanKernelInfo &lastBlock = std::end(ResizeBlockMeanKernels)[-1];
+    EXPECT_STREQ(lastBlock.name, "portable");
+    EXPECT_TRUE(lastBlock.supported());
 }
 
 } // namespace
